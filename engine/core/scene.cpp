@@ -1,0 +1,178 @@
+#include "engine/core/scene.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "engine/core/engine.h"
+
+namespace rb {
+
+Scene::Scene(Engine& engine, int buildIndex, std::string name)
+    : engine_(&engine), buildIndex_(buildIndex), name_(std::move(name)) {}
+
+Scene::~Scene() {
+    RemoveAll();
+    systemOrder_.clear();
+    systems_.clear();
+}
+
+GameObject* Scene::CreateObject(std::string name, Transform* parent) {
+    objects_.push_back(std::make_unique<GameObject>(*this, std::move(name)));
+    GameObject* g = objects_.back().get();
+    roots_.push_back(g);
+    if (parent) g->transform().SetParent(parent, false);
+    return g;
+}
+
+GameObject* Scene::CopyTree(const GameObject& src, Transform* parent, std::vector<GameObject*>& created) {
+    GameObject* g = CreateObject(src.name(), nullptr);
+    created.push_back(g);
+    g->tag_ = src.tag_;
+    g->layer_ = src.layer_;
+    g->activeSelf_ = src.activeSelf_;
+    const Transform& st = src.transform();
+    g->transform_.localPosition_ = st.localPosition_;
+    g->transform_.localRotation_ = st.localRotation_;
+    g->transform_.localScale_ = st.localScale_;
+    if (parent) {
+        // Keep the local pose: the copy sits under its new parent as the source sat under its own.
+        roots_.erase(std::remove(roots_.begin(), roots_.end(), g), roots_.end());
+        g->transform_.parent_ = parent;
+        parent->children_.push_back(&g->transform_);
+    }
+    for (const auto& e : src.components_) {
+        if (!e.cloner || !e.component->IsAlive()) continue;
+        g->Attach(e.cloner(*e.component), e.cloner);
+    }
+    for (Transform* c : st.children()) CopyTree(c->gameObject(), &g->transform_, created);
+    return g;
+}
+
+GameObject* Scene::Instantiate(const GameObject& original, Transform* parent) {
+    return Instantiate(original, original.transform().position(), original.transform().rotation(), parent);
+}
+
+GameObject* Scene::Instantiate(const GameObject& original, const glm::vec3& position, const glm::quat& rotation,
+                               Transform* parent) {
+    std::vector<GameObject*> created;
+    // The copy's root stays switched off while it is assembled, so no lifecycle call sees half a copy.
+    const bool wantActive = original.activeSelf();
+    const bool wasLive = live_;
+    live_ = false;
+    GameObject* root = CopyTree(original, nullptr, created);
+    live_ = wasLive;
+    root->activeSelf_ = false;
+    root->SetName(original.name() + "(Clone)");
+    if (parent) root->transform().SetParent(parent, false);
+    root->transform().SetPosition(position);
+    root->transform().SetRotation(rotation);
+    root->SetActive(wantActive);
+    return root;
+}
+
+GameObject* Scene::Find(std::string_view name) const {
+    GameObject* inactive = nullptr;
+    for (const auto& o : objects_) {
+        if (o->name() != name) continue;
+        if (o->activeInHierarchy()) return o.get();
+        if (!inactive) inactive = o.get();
+    }
+    return inactive;
+}
+
+void Scene::MakeLive() {
+    live_ = true;
+    std::vector<GameObject*> all;
+    all.reserve(objects_.size());
+    for (auto& o : objects_) all.push_back(o.get());
+    for (GameObject* g : all) {
+        if (!g->IsAlive() || !g->activeInHierarchy()) continue;
+        std::vector<Component*> comps = g->components();
+        for (Component* c : comps)
+            if (c->IsAlive() && g->activeInHierarchy()) g->DeliverActive(*c, true);
+    }
+}
+
+void Scene::Adopt(std::unique_ptr<GameObject> obj) {
+    GameObject* g = obj.get();
+    g->scene_ = this;
+    for (auto& e : g->components_)
+        if (auto* b = dynamic_cast<Behaviour*>(e.component.get())) behaviours_.push_back(b);
+    if (!g->transform().parent()) roots_.push_back(g);
+    objects_.push_back(std::move(obj));
+}
+
+std::unique_ptr<GameObject> Scene::Release(GameObject* g) {
+    auto it = std::find_if(objects_.begin(), objects_.end(), [g](auto& p) { return p.get() == g; });
+    if (it == objects_.end()) return nullptr;
+    std::unique_ptr<GameObject> out = std::move(*it);
+    objects_.erase(it);
+    roots_.erase(std::remove(roots_.begin(), roots_.end(), g), roots_.end());
+    std::unordered_set<Behaviour*> mine;
+    for (auto& e : g->components_)
+        if (auto* b = dynamic_cast<Behaviour*>(e.component.get())) mine.insert(b);
+    behaviours_.erase(std::remove_if(behaviours_.begin(), behaviours_.end(), [&](Behaviour* b) { return mine.count(b) > 0; }),
+                      behaviours_.end());
+    return out;
+}
+
+void Scene::CompactBehaviours() {
+    behaviours_.erase(std::remove_if(behaviours_.begin(), behaviours_.end(), [](Behaviour* b) { return !b->IsAlive(); }),
+                      behaviours_.end());
+}
+
+void Scene::RemoveAll() {
+    std::vector<GameObject*> rootsCopy = roots_;
+    for (GameObject* r : rootsCopy) RemoveNow(r);
+    // Anything left (objects parented across scenes) goes too.
+    while (!objects_.empty()) RemoveNow(objects_.back().get());
+}
+
+void Scene::RemoveNow(GameObject* root) {
+    if (!root || !root->IsAlive()) return;
+    std::vector<GameObject*> tree;
+    std::vector<GameObject*> stack{root};
+    while (!stack.empty()) {
+        GameObject* g = stack.back();
+        stack.pop_back();
+        tree.push_back(g);
+        for (Transform* c : g->transform().children()) stack.push_back(&c->gameObject());
+    }
+    for (GameObject* g : tree) g->pendingRemoval_ = true;
+    // Disable calls first, for everything that was enabled, then destroy calls.
+    for (GameObject* g : tree)
+        for (auto& e : g->components_)
+            if (auto* b = dynamic_cast<Behaviour*>(e.component.get()); b && b->enableCalled_) {
+                b->enableCalled_ = false;
+                engine_->SafeCall(*b, "OnDisable", [b] { b->OnDisable(); });
+            }
+    for (GameObject* g : tree)
+        for (auto& e : g->components_)
+            if (auto* b = dynamic_cast<Behaviour*>(e.component.get()); b && b->awoken_) {
+                engine_->SafeCall(*b, "OnDestroy", [b] { b->OnDestroy(); });
+                b->awoken_ = false;
+            }
+    for (GameObject* g : tree) {
+        for (auto& e : g->components_) {
+            Component* c = e.component.get();
+            engine_->SafeCall(*c, "OnRemoved", [c] { c->OnRemoved(); });
+            if (auto* b = dynamic_cast<Behaviour*>(c)) engine_->OnBehaviourRemoved(*b);
+            c->MarkRemoved();
+        }
+        for (SceneSystem* s : systemOrder_) s->OnObjectRemoved(*g);
+        g->MarkRemoved();
+    }
+    root->transform().DetachFromParent();
+    for (GameObject* g : tree) {
+        // Children lists of removed objects are dropped with them; clear so no one walks them.
+        g->transform().children_.clear();
+        g->transform().parent_ = nullptr;
+    }
+    std::unordered_set<GameObject*> dead(tree.begin(), tree.end());
+    roots_.erase(std::remove_if(roots_.begin(), roots_.end(), [&](GameObject* g) { return dead.count(g) > 0; }), roots_.end());
+    CompactBehaviours();
+    objects_.erase(std::remove_if(objects_.begin(), objects_.end(), [&](auto& p) { return dead.count(p.get()) > 0; }),
+                   objects_.end());
+}
+
+}  // namespace rb
