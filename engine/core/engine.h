@@ -96,6 +96,10 @@ public:
         return out;
     }
 
+    // The program asks to end (the quit operation, the window closing); the main loop reads it.
+    void RequestQuit() { quitRequested_ = true; }
+    bool quitRequested() const { return quitRequested_; }
+
     TimeState& time() { return time_; }
     const TimeState& time() const { return time_; }
     Clock& clock() { return *clock_; }
@@ -210,6 +214,7 @@ private:
     std::vector<EngineSystem*> systemOrder_;
     ErrorHandler onError_;
     Engine* previous_ = nullptr;
+    bool quitRequested_ = false;
 };
 
 }  // namespace rb

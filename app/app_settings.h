@@ -1,0 +1,14 @@
+#pragma once
+#include <filesystem>
+#include <string>
+
+namespace rb::app {
+
+// Defines every setting of the game with its default (the table the command line's --set checks).
+void DefineSettings(const std::filesystem::path& assetsDir);
+// Where the data files live: $RIDGEBACK_ASSETS, else the source tree's assets/ this binary was built from.
+std::filesystem::path AssetsDir();
+// --data-dir, else $XDG_DATA_HOME/ridgeback, else ~/.local/share/ridgeback.
+std::filesystem::path DefaultDataDir();
+
+}  // namespace rb::app

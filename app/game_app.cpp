@@ -1,0 +1,121 @@
+#include "app/game_app.h"
+
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "app/app_settings.h"
+#include "app/placeholder_scenes.h"
+#include "app/runner.h"
+#include "app/script.h"
+#include "engine/core/engine.h"
+#include "engine/input/input.h"
+#include "engine/prefs/prefs.h"
+
+namespace rb::app {
+
+namespace {
+
+bool ReadFile(const std::string& path, std::string& out, std::string& why) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        why = path + " is a folder, not a script";
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        why = "cannot read " + path;
+        return false;
+    }
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    out = ss.str();
+    if (out.size() > (16u << 20)) {
+        why = path + " is too large for a script";
+        return false;
+    }
+    return true;
+}
+
+RunnerHooks MakeHooks(Engine& engine) {
+    RunnerHooks h;
+    h.key = [&engine](const std::string& key, bool down) { engine.System<InputSystem>().SetKey(key, down); };
+    return h;
+}
+
+}  // namespace
+
+int RunGame(const Options& opt) {
+    // Data folder and the preference store.
+    const std::filesystem::path dataDir = opt.dataDir.empty() ? DefaultDataDir() : std::filesystem::path(opt.dataDir);
+    std::error_code ec;
+    std::filesystem::create_directories(dataDir, ec);
+    if (ec || !std::filesystem::is_directory(dataDir)) {
+        std::fprintf(stderr, "ridgeback: cannot use the data folder %s: %s\n", dataDir.c_str(),
+                     ec ? ec.message().c_str() : "not a folder");
+        return 2;
+    }
+    std::string storeError;
+    std::unique_ptr<PrefStore> store = PrefStore::Open(dataDir, &storeError);
+    if (!store) {
+        std::fprintf(stderr, "ridgeback: %s; progress made now will not be kept\n", storeError.c_str());
+        store = PrefStore::InMemory();
+    }
+    Prefs::Use(store.get());
+
+    // Read and check the script before anything runs.
+    std::vector<Step> steps;
+    int parseLine = 0;
+    std::string parseError;
+    if (!opt.script.empty()) {
+        std::string text, why;
+        if (!ReadFile(opt.script, text, why)) {
+            std::fprintf(stderr, "ridgeback: %s\n", why.c_str());
+            return 2;
+        }
+        ParseResult parsed = ParseScript(text);
+        steps = std::move(parsed.steps);
+        parseLine = parsed.errorLine;
+        parseError = parsed.error;
+    }
+
+    if (!opt.headless) {
+        std::fprintf(stderr, "ridgeback: this build has no window yet; run with --headless\n");
+        return 2;
+    }
+    if (opt.autopilot) {
+        std::fprintf(stderr, "ridgeback: the autopilot is not available in this build\n");
+        return 2;
+    }
+
+    EngineConfig cfg;
+    cfg.clock = std::make_unique<SimulatedClock>(opt.fps);
+    cfg.seed = opt.seed.value_or(opt.headless ? 1 : static_cast<uint64_t>(std::time(nullptr)));
+    Engine engine(std::move(cfg));
+    engine.System<InputSystem>();
+    RegisterPlaceholderScenes(engine);
+
+    int first = 0;
+    if (!opt.startScene.empty()) {
+        first = engine.SceneIndexOf(opt.startScene);
+        if (first < 0) {
+            std::fprintf(stderr, "ridgeback: no scene '%s'\n", opt.startScene.c_str());
+            return 2;
+        }
+    }
+    auto startScene = [&engine, first] { engine.StartScene(first); };
+
+    if (!opt.script.empty()) {
+        ScriptRunner runner(engine, MakeHooks(engine), std::cout);
+        if (parseLine) return runner.ReportParseError(parseLine, parseError);
+        return runner.Run(steps, startScene);
+    }
+    startScene();
+    while (!engine.quitRequested()) engine.Frame();
+    return 0;
+}
+
+}  // namespace rb::app

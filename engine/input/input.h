@@ -1,0 +1,50 @@
+#pragma once
+#include <glm/glm.hpp>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "engine/core/engine.h"
+
+namespace rb {
+
+// Keyboard, axes and gamepad state as the game reads it. Backends (SDL events, automation steps)
+// write into it; keys are named by their SDL key names ("W", "Up", "Space", "Escape"), any case.
+class InputSystem : public EngineSystem {
+public:
+    void SetKey(std::string_view key, bool down);
+    bool GetKey(std::string_view key) const;
+    bool GetKeyDown(std::string_view key) const;  // went down this frame
+    bool GetKeyUp(std::string_view key) const;
+
+    // Gamepad axes in -1..1 after the deadzone, and buttons by name ("A", "B", "DPadUp", …).
+    void SetGamepadAxis(std::string_view axis, float value);
+    void SetGamepadButton(std::string_view button, bool down) { SetKey(std::string("Pad") + std::string(button), down); }
+    bool GetGamepadButtonDown(std::string_view button) const { return GetKeyDown(std::string("Pad") + std::string(button)); }
+
+    // "Horizontal": A/Left -1, D/Right +1, or the left stick; "Vertical": S/Down -1, W/Up +1.
+    float GetAxis(std::string_view axis) const;
+
+    void OnFrameBegin() override;  // turns the edges gathered since the last frame into this frame's
+
+    static std::string Normalise(std::string_view key);
+    static constexpr float kDeadzone = 0.15f;
+
+private:
+    std::set<std::string> held_;
+    std::set<std::string> pendingDown_, pendingUp_;  // edges since the last frame began
+    std::set<std::string> down_, up_;                // edges of this frame
+    std::unordered_map<std::string, float> pad_;
+};
+
+// The running engine's input, for game code.
+struct Input {
+    static InputSystem& System() { return Engine::Current().System<InputSystem>(); }
+    static bool GetKey(std::string_view k) { return System().GetKey(k); }
+    static bool GetKeyDown(std::string_view k) { return System().GetKeyDown(k); }
+    static bool GetKeyUp(std::string_view k) { return System().GetKeyUp(k); }
+    static float GetAxis(std::string_view a) { return System().GetAxis(a); }
+};
+
+}  // namespace rb
