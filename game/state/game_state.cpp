@@ -1,0 +1,37 @@
+#include "game/state/game_state.h"
+
+#include "engine/prefs/prefs.h"
+
+namespace rb::game {
+
+bool IsValidMode(int mode) { return mode >= 1 && mode <= 4; }
+
+ModeKeys KeysFor(int mode) {
+    switch (mode) {
+        case 2: return {"LevelStunt", "LevelCompletedStunt", "FinishLevelCompletedStunt"};
+        case 3: return {"LevelSpline", "LevelCompletedSpline", "FinishLevelCompletedSpline"};
+        case 4: return {"Parking_Levels", "LevelCompletedParking", "FinishLevelCompletedParking"};
+        default: return {"Level", "LevelCompleted", "FinishLevelCompleted"};
+    }
+}
+
+std::string BuyPickupKey(int truck) { return "Buy_Pickup" + std::to_string(truck); }
+std::string AdWatchedForPickupKey(int truck) { return "Ad_WatchedForPickup_" + std::to_string(truck); }
+
+bool RecordLevelFinished() {
+    const ModeKeys k = KeysFor(Prefs::GetInt("Mode"));
+    Prefs::SetInt(k.finishMarker, 1);
+    const int n = Prefs::GetInt(k.levelChoice);
+    const int counter = Prefs::GetInt(k.unlockCounter);
+    if (n == counter && counter <= kLevelsPerMode - 1) {
+        Prefs::SetInt(k.unlockCounter, counter + 1);
+        return true;
+    }
+    return false;
+}
+
+bool IsTruckUsable(int truck) {
+    return Prefs::GetInt(AdWatchedForPickupKey(truck)) <= 0 || Prefs::GetInt(BuyPickupKey(truck)) == truck;
+}
+
+}  // namespace rb::game

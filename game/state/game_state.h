@@ -1,0 +1,52 @@
+#pragma once
+#include <string>
+
+namespace rb::game {
+
+// The play mode as stored under "Mode".
+enum class GameMode { Tracks = 1, Stunt = 2, Spline = 3, Parking = 4 };
+
+// Each mode's three keys in the preference store.
+struct ModeKeys {
+    const char* levelChoice;
+    const char* unlockCounter;
+    const char* finishMarker;
+};
+
+// Keys of a mode; an unknown mode value reads as Tracks, so a damaged "Mode" never indexes out of range.
+ModeKeys KeysFor(int mode);
+inline ModeKeys KeysFor(GameMode m) { return KeysFor(static_cast<int>(m)); }
+bool IsValidMode(int mode);
+
+constexpr int kLevelsPerMode = 10;
+constexpr int kStartingCoins = 33350;
+
+// Keys built from a truck index: the prefix followed by the index in decimal.
+std::string BuyPickupKey(int truck);       // "Buy_Pickup" + n
+std::string AdWatchedForPickupKey(int truck);  // "Ad_WatchedForPickup_" + n
+
+// Values that carry choices between scenes for the life of the process; never stored. Their owning
+// classes expose them under their own names (for example PickUpTruckSelectionHandler::PickupNo), all
+// referring to these.
+struct ProcessState {
+    static inline int PickupNo = 0;
+    static inline int WhichWeather = 0;
+    static inline bool IsFromPlayScene = false;
+    static inline bool IsAd = false;
+    static inline bool IsHome = false;
+    // Back to the values of a fresh process (tests).
+    static void Reset() {
+        PickupNo = 0;
+        WhichWeather = 0;
+        IsFromPlayScene = IsAd = IsHome = false;
+    }
+};
+
+// The unlock rule at a level's finish: the finish marker is set, and finishing the highest unlocked
+// level below 10 unlocks the next one. Returns true when a level was unlocked.
+bool RecordLevelFinished();
+
+// Truck n may be driven when its remaining ad count is 0 or less, or it was bought with coins.
+bool IsTruckUsable(int truck);
+
+}  // namespace rb::game

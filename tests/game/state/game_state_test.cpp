@@ -1,0 +1,58 @@
+#include <gtest/gtest.h>
+
+#include "engine/prefs/prefs.h"
+#include "game/state/game_state.h"
+
+using namespace rb;
+using namespace rb::game;
+
+namespace {
+struct Store : ::testing::Test {
+    std::unique_ptr<PrefStore> store = PrefStore::InMemory();
+    Store() { Prefs::Use(store.get()); }
+    ~Store() override { Prefs::Use(nullptr); }
+};
+}  // namespace
+
+TEST_F(Store, FinishingALevelAdvancesTheCounterOnlyFromItsTop) {
+    struct Case {
+        int mode, level, counter, counterAfter;
+        bool unlocked;
+    };
+    const Case cases[] = {
+        {1, 3, 5, 5, false},  // an earlier level
+        {2, 5, 5, 6, true},   // the highest unlocked level
+        {3, 10, 10, 10, false},  // the last level stays at 10
+        {4, 9, 9, 10, true},
+    };
+    for (const Case& c : cases) {
+        const ModeKeys k = KeysFor(c.mode);
+        Prefs::SetInt("Mode", c.mode);
+        Prefs::SetInt(k.levelChoice, c.level);
+        Prefs::SetInt(k.unlockCounter, c.counter);
+        EXPECT_EQ(RecordLevelFinished(), c.unlocked) << c.mode;
+        EXPECT_EQ(Prefs::GetInt(k.unlockCounter), c.counterAfter) << c.mode;
+        EXPECT_EQ(Prefs::GetInt(k.finishMarker), 1) << c.mode;
+    }
+}
+
+TEST_F(Store, TruckUsableByAdsOrByCoins) {
+    EXPECT_TRUE(IsTruckUsable(0));  // no keys at all
+    Prefs::SetInt(AdWatchedForPickupKey(3), 2);
+    EXPECT_FALSE(IsTruckUsable(3));
+    Prefs::SetInt(BuyPickupKey(3), 2);  // a marker for another truck does not count
+    EXPECT_FALSE(IsTruckUsable(3));
+    Prefs::SetInt(BuyPickupKey(3), 3);
+    EXPECT_TRUE(IsTruckUsable(3));
+    Prefs::SetInt(AdWatchedForPickupKey(4), 0);
+    EXPECT_TRUE(IsTruckUsable(4));
+    EXPECT_EQ(AdWatchedForPickupKey(12), "Ad_WatchedForPickup_12");
+}
+
+TEST(ModeKeysTable, EveryModeHasItsKeysAndBadValuesReadAsTracks) {
+    EXPECT_STREQ(KeysFor(GameMode::Parking).levelChoice, "Parking_Levels");
+    EXPECT_STREQ(KeysFor(GameMode::Stunt).unlockCounter, "LevelCompletedStunt");
+    EXPECT_STREQ(KeysFor(GameMode::Spline).finishMarker, "FinishLevelCompletedSpline");
+    EXPECT_STREQ(KeysFor(0).levelChoice, "Level");
+    EXPECT_STREQ(KeysFor(99).levelChoice, "Level");
+}
