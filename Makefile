@@ -28,7 +28,7 @@ test-sanitize: deps
 	  ctest --test-dir build-sanitize --output-on-failure -j $(JOBS) --timeout 900
 
 bench: build
-	@if [ -x scripts/bench.sh ]; then scripts/bench.sh $(BUILD); else echo "no benchmarks yet"; fi
+	@scripts/bench.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD) build-sanitize
