@@ -14,6 +14,7 @@
 #include "engine/core/engine.h"
 #include "engine/input/input.h"
 #include "engine/prefs/prefs.h"
+#include "engine/ui/ui_system.h"
 
 namespace rb::app {
 
@@ -43,6 +44,11 @@ bool ReadFile(const std::string& path, std::string& out, std::string& why) {
 RunnerHooks MakeHooks(Engine& engine) {
     RunnerHooks h;
     h.key = [&engine](const std::string& key, bool down) { engine.System<InputSystem>().SetKey(key, down); };
+    h.click = [&engine](const std::string& n) { return engine.System<UiSystem>().Click(n); };
+    h.press = [&engine](const std::string& n) { return engine.System<UiSystem>().Press(n); };
+    h.release = [&engine](const std::string& n) { return engine.System<UiSystem>().Release(n); };
+    h.slide = [&engine](const std::string& n, float v) { return engine.System<UiSystem>().Slide(n, v); };
+    h.getText = [&engine](const std::string& n, std::string& t) { return engine.System<UiSystem>().GetText(n, t); };
     return h;
 }
 
@@ -96,6 +102,7 @@ int RunGame(const Options& opt) {
     cfg.seed = opt.seed.value_or(opt.headless ? 1 : static_cast<uint64_t>(std::time(nullptr)));
     Engine engine(std::move(cfg));
     engine.System<InputSystem>();
+    engine.System<UiSystem>();
     RegisterPlaceholderScenes(engine);
 
     int first = 0;
