@@ -100,7 +100,7 @@ void Engine::DoLoadScene(int index) {
         ReportError("LoadScene", "no scene with build index " + std::to_string(index));
         return;
     }
-    for (EngineSystem* s : systemOrder_) s->OnSceneUnloading(*active_);
+    for (size_t i = 0; i < systemOrder_.size(); ++i) systemOrder_[i]->OnSceneUnloading(*active_);
     active_->RemoveAll();
     active_.reset();
     active_ = std::make_unique<Scene>(*this, index, it->second.name);
@@ -111,7 +111,7 @@ void Engine::DoLoadScene(int index) {
     }
     active_->MakeLive();
     ++sceneLoads_;
-    for (EngineSystem* s : systemOrder_) s->OnSceneLoaded(*active_);
+    for (size_t i = 0; i < systemOrder_.size(); ++i) systemOrder_[i]->OnSceneLoaded(*active_);
 }
 
 void Engine::KeepAcrossLoads(GameObject& obj) {
@@ -193,6 +193,8 @@ std::vector<GameObject*> Engine::FindObjectsWithTag(std::string_view tag) const 
 
 // ---- frame
 
+// Engine systems are walked by index: a hook may make a new system (first use), which appends to the
+// list; it then gets its first call in the same walk.
 template <class F>
 void Engine::ForEachBehaviour(F&& f) {
     // Walk a copy: calls may add behaviours or move objects between scenes. Nothing is freed before
@@ -215,7 +217,7 @@ void Engine::Frame() {
     time_.deltaTime = std::min(real, time_.maximumDeltaTime) * time_.timeScale;
     time_.time += time_.deltaTime;
 
-    for (EngineSystem* s : systemOrder_) s->OnFrameBegin();
+    for (size_t i = 0; i < systemOrder_.size(); ++i) systemOrder_[i]->OnFrameBegin();
 
     ForEachBehaviour([this](Behaviour* b) {
         if (!b->started_ && b->isActiveAndEnabled()) {
@@ -250,7 +252,7 @@ void Engine::Frame() {
             SafeCall(*b, "LateUpdate", [b] { b->LateUpdate(); });
     });
 
-    for (EngineSystem* s : systemOrder_) s->OnRender();
+    for (size_t i = 0; i < systemOrder_.size(); ++i) systemOrder_[i]->OnRender();
 
     ProcessRemovals();
     if (pendingLoad_) {
@@ -258,7 +260,7 @@ void Engine::Frame() {
         pendingLoad_.reset();
         DoLoadScene(idx);
     }
-    for (EngineSystem* s : systemOrder_) s->OnFrameEnd();
+    for (size_t i = 0; i < systemOrder_.size(); ++i) systemOrder_[i]->OnFrameEnd();
 }
 
 void Engine::RunFor(double seconds) {
