@@ -1,0 +1,211 @@
+#include "engine/physics/collider.h"
+
+#include <BulletCollision/CollisionShapes/btHeightfieldTerrainShape.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <numbers>
+
+#include "engine/physics/bullet_bridge.h"
+#include "engine/physics/physics_world.h"
+#include "engine/physics/rigidbody.h"
+
+namespace rb {
+
+using namespace physics_detail;
+
+PhysicsId::PhysicsId() {
+    static std::atomic<uint64_t> next{1};
+    value_ = next.fetch_add(1, std::memory_order_relaxed);
+}
+
+Collider::Collider(const Collider& o)
+    : Component(o), enabled_(o.enabled_), trigger_(o.trigger_), friction_(o.friction_), restitution_(o.restitution_) {}
+
+Collider::~Collider() {
+    if (record_ && world_) world_->Unregister(*this);
+}
+
+void Collider::UpdateRegistration() {
+    const bool want = active_ && enabled_ && IsAlive();
+    if (want && !record_) PhysicsWorld::Of(gameObject().scene()).Register(*this);
+    else if (!want && record_ && world_) world_->Unregister(*this);
+}
+
+void Collider::OnActiveChanged(bool activeInHierarchy) {
+    active_ = activeInHierarchy;
+    UpdateRegistration();
+}
+
+void Collider::OnRemoved() {
+    active_ = false;
+    UpdateRegistration();
+}
+
+void Collider::SetEnabled(bool e) {
+    if (enabled_ == e) return;
+    enabled_ = e;
+    UpdateRegistration();
+}
+
+void Collider::SetTrigger(bool t) {
+    if (trigger_ == t) return;
+    trigger_ = t;
+    Changed();
+}
+
+void Collider::SetFriction(float f) {
+    friction_ = f;
+    Changed();
+}
+
+void Collider::SetRestitution(float r) {
+    restitution_ = r;
+    Changed();
+}
+
+void Collider::Changed() {
+    if (record_ && world_) world_->MarkDirty(*this);
+}
+
+Rigidbody* Collider::attachedRigidbody() const {
+    if (record_ && !record_->dirty && record_->owner) return record_->owner->rb;
+    for (const Transform* t = &transform(); t; t = t->parent())
+        if (Rigidbody* b = t->gameObject().GetComponent<Rigidbody>(); b && b->isRegistered()) return b;
+    return nullptr;
+}
+
+// ---- shapes
+
+namespace {
+float MaxAbs(float a, float b) { return std::max(std::abs(a), std::abs(b)); }
+constexpr float kMinSize = 1e-4f;
+}  // namespace
+
+void BoxCollider::BuildShape(const glm::vec3& scale, ShapeBuild& out) const {
+    const glm::vec3 half = glm::max(glm::abs(size_ * scale) * 0.5f, glm::vec3(kMinSize));
+    auto box = std::make_unique<btBoxShape>(ToBt(half));
+    // Bullet keeps its margin inside the box; small boxes need a smaller one to keep their size.
+    box->setMargin(std::min(0.04f, 0.2f * std::min({half.x, half.y, half.z})));
+    out.shape = std::move(box);
+    out.offset = center_ * scale;
+    out.volume = 8.0f * half.x * half.y * half.z;
+}
+
+void SphereCollider::BuildShape(const glm::vec3& scale, ShapeBuild& out) const {
+    const float r = std::max(radius_ * std::max({std::abs(scale.x), std::abs(scale.y), std::abs(scale.z)}), kMinSize);
+    out.shape = std::make_unique<btSphereShape>(r);
+    out.offset = center_ * scale;
+    out.volume = 4.0f / 3.0f * std::numbers::pi_v<float> * r * r * r;
+}
+
+void CapsuleCollider::BuildShape(const glm::vec3& scale, ShapeBuild& out) const {
+    const int axis = std::clamp(direction_, 0, 2);
+    const float across = axis == 0 ? MaxAbs(scale.y, scale.z) : axis == 1 ? MaxAbs(scale.x, scale.z) : MaxAbs(scale.x, scale.y);
+    const float r = std::max(radius_ * across, kMinSize);
+    const float h = std::max(height_ * std::abs(scale[axis]), 2.0f * r);
+    const float cylinder = h - 2.0f * r;
+    if (axis == 0) out.shape = std::make_unique<btCapsuleShapeX>(r, cylinder);
+    else if (axis == 1) out.shape = std::make_unique<btCapsuleShape>(r, cylinder);
+    else out.shape = std::make_unique<btCapsuleShapeZ>(r, cylinder);
+    out.offset = center_ * scale;
+    const float pi = std::numbers::pi_v<float>;
+    out.volume = pi * r * r * cylinder + 4.0f / 3.0f * pi * r * r * r;
+}
+
+void MeshCollider::BuildShape(const glm::vec3& scale, ShapeBuild& out) const {
+    if (!mesh_ || mesh_->triangleCount() == 0 || !mesh_->IsValid()) return;
+    auto iface = std::make_unique<btTriangleIndexVertexArray>();
+    btIndexedMesh part;
+    part.m_numTriangles = mesh_->triangleCount();
+    part.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(mesh_->indices.data());
+    part.m_triangleIndexStride = 3 * sizeof(uint32_t);
+    part.m_numVertices = static_cast<int>(mesh_->vertices.size());
+    part.m_vertexBase = reinterpret_cast<const unsigned char*>(mesh_->vertices.data());
+    part.m_vertexStride = sizeof(glm::vec3);
+    part.m_indexType = PHY_INTEGER;
+    part.m_vertexType = PHY_FLOAT;
+    iface->addIndexedMesh(part, PHY_INTEGER);
+    iface->setScaling(ToBt(scale));
+    auto shape = std::make_unique<btBvhTriangleMeshShape>(iface.get(), true, true);
+    // Without edge information, things sliding or rolling over the mesh bump on the inner edges.
+    out.edges = std::make_unique<btTriangleInfoMap>();
+    btGenerateInternalEdgeInfo(shape.get(), out.edges.get());
+    out.shape = std::move(shape);
+    out.meshInterface = std::move(iface);
+    out.data = mesh_;
+}
+
+namespace {
+
+// The hit point, distance and barycentric coordinates of a ray on a triangle, in double precision so
+// that long rays keep centimetre accuracy.
+bool IntersectTriangle(const glm::vec3& o, const glm::vec3& d, const glm::vec3& a, const glm::vec3& b, const glm::vec3& c,
+                       float& t, float& b1, float& b2) {
+    const glm::dvec3 O(o), D(d), A(a), B(b), C(c);
+    const glm::dvec3 e1 = B - A, e2 = C - A;
+    const glm::dvec3 p = glm::cross(D, e2);
+    const double det = glm::dot(e1, p);
+    if (std::abs(det) < 1e-12) return false;
+    const double inv = 1.0 / det;
+    const glm::dvec3 s = O - A;
+    const double u = glm::dot(s, p) * inv;
+    const glm::dvec3 q = glm::cross(s, e1);
+    const double v = glm::dot(D, q) * inv;
+    t = static_cast<float>(glm::dot(e2, q) * inv);
+    b1 = static_cast<float>(std::clamp(u, 0.0, 1.0));
+    b2 = static_cast<float>(std::clamp(v, 0.0, 1.0 - std::clamp(u, 0.0, 1.0)));
+    return true;
+}
+
+}  // namespace
+
+void MeshCollider::CompleteHit(RaycastHit& hit, int /*part*/, int triangle, const glm::vec3& origin,
+                               const glm::vec3& direction) const {
+    if (!mesh_ || triangle < 0 || triangle >= mesh_->triangleCount()) return;
+    hit.triangleIndex = triangle;
+    const Transform& t = transform();
+    const glm::vec3 pos = t.position(), scale = t.lossyScale();
+    const glm::quat rot = t.rotation();
+    const size_t base = static_cast<size_t>(triangle) * 3;
+    auto world = [&](size_t i) { return pos + rot * (mesh_->vertices[mesh_->indices[base + i]] * scale); };
+    float dist = 0.0f, b1 = 0.0f, b2 = 0.0f;
+    if (IntersectTriangle(origin, direction, world(0), world(1), world(2), dist, b1, b2) && dist >= 0.0f) {
+        hit.distance = dist;
+        hit.point = origin + direction * dist;
+    }
+    hit.textureCoord = mesh_->InterpolateUV(triangle, b1, b2);
+}
+
+void TerrainCollider::BuildShape(const glm::vec3& scale, ShapeBuild& out) const {
+    if (!field_ || !field_->IsValid()) return;
+    float lo = field_->minHeight(), hi = field_->maxHeight();
+    // A flat field would have a bounding box without height; give it some.
+    if (hi - lo < 1e-3f) {
+        lo -= 0.5f;
+        hi += 0.5f;
+    }
+    auto shape = std::make_unique<btHeightfieldTerrainShape>(field_->columns, field_->rows, field_->heights.data(), lo, hi,
+                                                             1, false);
+    const glm::vec3 s = glm::abs(scale);
+    shape->setLocalScaling(btVector3(field_->cellSize.x * s.x, s.y, field_->cellSize.y * s.z));
+    // No inner-edge information here: it costs 0.1 s for a 256 x 256 field at every load and made no
+    // difference to bodies landing on a grid.
+    shape->buildAccelerator();
+    out.shape = std::move(shape);
+    // Bullet centres the grid on its bounding box; the object's origin is the corner sample.
+    out.offset = glm::vec3(field_->width() * 0.5f * s.x, (lo + hi) * 0.5f * s.y, field_->length() * 0.5f * s.z);
+    out.data = field_;
+}
+
+void TerrainCollider::CompleteHit(RaycastHit& hit, int, int, const glm::vec3&, const glm::vec3&) const {
+    if (!field_ || !field_->IsValid()) return;
+    const Transform& t = transform();
+    const glm::vec3 s = glm::abs(t.lossyScale());
+    const glm::vec3 local = glm::inverse(t.rotation()) * (hit.point - t.position());
+    hit.textureCoord = glm::clamp(glm::vec2(local.x / (field_->width() * s.x), local.z / (field_->length() * s.z)),
+                                  glm::vec2(0.0f), glm::vec2(1.0f));
+}
+
+}  // namespace rb

@@ -1,0 +1,644 @@
+#include "engine/physics/physics_world.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/engine.h"
+#include "engine/physics/bullet_bridge.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/rigidbody.h"
+
+namespace rb {
+
+using namespace physics_detail;
+
+namespace physics_detail {
+float DampingFor(float drag, float dt) {
+    if (drag <= 0.0f || dt <= 0.0f) return 0.0f;
+    const float perStep = std::max(0.0f, 1.0f - drag * dt);
+    // Bullet scales velocity by (1 - d)^dt each step.
+    return std::clamp(1.0f - std::pow(perStep, 1.0f / dt), 0.0f, 1.0f);
+}
+}  // namespace physics_detail
+
+namespace {
+
+template <class T>
+void EraseRecord(std::vector<std::unique_ptr<T>>& list, const T* r) {
+    list.erase(std::remove_if(list.begin(), list.end(), [r](const auto& p) { return p.get() == r; }), list.end());
+}
+
+btTransform MakeTransform(const glm::vec3& p, const glm::quat& q) { return btTransform(ToBt(q), ToBt(p)); }
+
+// Rays for queries: one callback for every query, filtering layers per collider (a compound's
+// children can sit on different layers) and skipping one body when asked.
+struct QueryRay : btCollisionWorld::RayResultCallback {
+    btVector3 from, to;
+    unsigned layerMask = ~0u;
+    const btCollisionObject* ignore = nullptr;
+    Collider* hitCollider = nullptr;
+    Rigidbody* hitBody = nullptr;
+    btVector3 normal;
+    int part = -1;
+    int triangle = -1;
+
+    QueryRay(const btVector3& f, const btVector3& t, bool triggers) : from(f), to(t) {
+        m_collisionFilterGroup = kQueryGroup;
+        m_collisionFilterMask = kStaticGroup | kKinematicGroup | kBodyGroup | (triggers ? kSensorGroup : 0);
+    }
+
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        if (!RayResultCallback::needsCollision(proxy)) return false;
+        return static_cast<const btCollisionObject*>(proxy->m_clientObject) != ignore;
+    }
+
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+        const btCollisionObject* obj = r.m_collisionObject;
+        Collider* c = nullptr;
+        Rigidbody* b = nullptr;
+        int childPart = -1, childTri = -1;
+        if (r.m_localShapeInfo) {
+            childPart = r.m_localShapeInfo->m_shapePart;
+            childTri = r.m_localShapeInfo->m_triangleIndex;
+        }
+        if (obj->getUserIndex() == kColliderObject) {
+            auto* rec = static_cast<ColliderRecord*>(obj->getUserPointer());
+            c = rec->collider;
+            b = rec->owner ? rec->owner->rb : nullptr;
+        } else if (obj->getUserIndex() == kBodyObject) {
+            auto* rec = static_cast<BodyRecord*>(obj->getUserPointer());
+            b = rec->rb;
+            // Compound children report their index as the triangle of a part -1.
+            if (childTri >= 0 && childTri < static_cast<int>(rec->children.size())) c = rec->children[childTri]->collider;
+            else if (!rec->children.empty()) c = rec->children.front()->collider;
+            childPart = childTri = -1;
+        }
+        if (!c) return m_closestHitFraction;
+        const int layer = c->gameObject().layer();
+        if (layer < 0 || layer > 31 || !(layerMask & (1u << layer))) return m_closestHitFraction;
+        m_closestHitFraction = r.m_hitFraction;
+        m_collisionObject = obj;
+        hitCollider = c;
+        hitBody = b;
+        normal = normalInWorldSpace ? r.m_hitNormalLocal : obj->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        part = childPart;
+        triangle = childTri;
+        return r.m_hitFraction;
+    }
+};
+
+// Concave colliders ask for this on every new contact: it bends contact normals on inner triangle
+// edges back to the surface normal, so wheels-less bodies do not hop over seams.
+bool SmoothInnerEdges(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int part0, int index0,
+                      const btCollisionObjectWrapper* w1, int part1, int index1) {
+    if (w1->getCollisionObject()->getCollisionFlags() & btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK)
+        btAdjustInternalEdgeContacts(cp, w1, w0, part1, index1);
+    else if (w0->getCollisionObject()->getCollisionFlags() & btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK)
+        btAdjustInternalEdgeContacts(cp, w0, w1, part0, index0);
+    return false;
+}
+
+}  // namespace
+
+PhysicsWorld::PhysicsWorld(Scene& scene) : scene_(&scene) {
+    config_ = std::make_unique<btDefaultCollisionConfiguration>();
+    dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
+    broadphase_ = std::make_unique<btDbvtBroadphase>();
+    solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
+    world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), config_.get());
+    world_->setGravity(ToBt(gravity_));
+    gContactAddedCallback = SmoothInnerEdges;
+    // Static pieces sleep (below) and their boxes are refreshed only when they move.
+    world_->setForceUpdateAllAabbs(false);
+    lastDt_ = static_cast<float>(scene.engine().time().fixedDeltaTime);
+}
+
+PhysicsWorld::~PhysicsWorld() {
+    // Components that outlive the world (objects moved to another scene) must not keep pointers into it.
+    std::vector<Collider*> orphans;
+    std::vector<Rigidbody*> orphanBodies;
+    for (auto& r : colliders_) {
+        if (r->object) world_->removeCollisionObject(r->object.get());
+        r->collider->record_ = nullptr;
+        r->collider->world_ = nullptr;
+        orphans.push_back(r->collider);
+    }
+    for (auto& b : bodies_) {
+        if (b->inWorld) world_->removeRigidBody(b->body.get());
+        if (!b->rb->isKinematic()) {
+            b->rb->storedVelocity_ = ToGlm(b->body->getLinearVelocity());
+            b->rb->storedAngular_ = ToGlm(b->body->getAngularVelocity());
+        }
+        b->rb->record_ = nullptr;
+        b->rb->world_ = nullptr;
+        orphanBodies.push_back(b->rb);
+    }
+    colliders_.clear();
+    bodies_.clear();
+    graveyard_.clear();
+    const std::vector<PhysicsStepListener*> listeners = std::move(listeners_);
+    listeners_.clear();
+    for (PhysicsStepListener* l : listeners) l->OnPhysicsWorldGone(*this);
+    // An object that now lives in another scene joins that scene's world.
+    for (Rigidbody* b : orphanBodies)
+        if (&b->gameObject().scene() != scene_) b->UpdateRegistration();
+    for (Collider* c : orphans)
+        if (&c->gameObject().scene() != scene_) c->UpdateRegistration();
+}
+
+void PhysicsWorld::SetGravity(const glm::vec3& g) {
+    gravity_ = g;
+    world_->setGravity(ToBt(g));
+    for (auto& b : bodies_)
+        if (b->rb->useGravity() && !b->rb->isKinematic()) b->body->setGravity(ToBt(g));
+}
+
+// ---- registration
+
+void PhysicsWorld::Register(Collider& c) {
+    if (c.record_) return;
+    auto rec = std::make_unique<ColliderRecord>();
+    rec->collider = &c;
+    rec->id = c.id();
+    c.record_ = rec.get();
+    c.world_ = this;
+    colliders_.push_back(std::move(rec));
+    dirty_ = true;
+}
+
+void PhysicsWorld::Unregister(Collider& c) {
+    ColliderRecord* r = c.record_;
+    if (!r) return;
+    const bool wasStandalone = r->object != nullptr;
+    RemoveColliderObjects(*r);
+    ForgetPairs(r->id);
+    c.record_ = nullptr;
+    EraseRecord(colliders_, r);
+    dirty_ = true;
+    // Bullet leaves sleeping bodies hanging where their support went away.
+    if (wasStandalone) WakeBodies();
+}
+
+void PhysicsWorld::Register(Rigidbody& b) {
+    if (b.record_) return;
+    auto rec = std::make_unique<BodyRecord>();
+    rec->rb = &b;
+    rec->id = b.id();
+    rec->compound = std::make_unique<btCompoundShape>(true, 0);
+    btRigidBody::btRigidBodyConstructionInfo info(b.mass(), nullptr, rec->compound.get(), btVector3(0, 0, 0));
+    rec->body = std::make_unique<btRigidBody>(info);
+    rec->body->setUserIndex(kBodyObject);
+    rec->body->setUserPointer(rec.get());
+    b.record_ = rec.get();
+    b.world_ = this;
+    bodies_.push_back(std::move(rec));
+    dirty_ = reassign_ = true;
+}
+
+void PhysicsWorld::Unregister(Rigidbody& b) {
+    BodyRecord* r = b.record_;
+    if (!r) return;
+    if (r->inWorld) world_->removeRigidBody(r->body.get());
+    if (!b.isKinematic()) {
+        b.storedVelocity_ = ToGlm(r->body->getLinearVelocity());
+        b.storedAngular_ = ToGlm(r->body->getAngularVelocity());
+    }
+    for (auto& c : colliders_) {
+        if (c->owner != r) continue;
+        // Its shape may sit in the compound that goes now; the collider is rebuilt at the next sync.
+        if (c->object) world_->removeCollisionObject(c->object.get());
+        c->object.reset();
+        c->owner = nullptr;
+        c->joined = false;
+        c->dirty = true;
+    }
+    graveyard_.emplace_back();
+    graveyard_.back().shape = std::move(r->compound);
+    r->body.reset();
+    ForgetPairs(r->id);
+    b.record_ = nullptr;
+    EraseRecord(bodies_, r);
+    dirty_ = reassign_ = true;
+    WakeBodies();
+}
+
+void PhysicsWorld::MarkDirty(Collider& c) {
+    if (!c.record_) return;
+    c.record_->dirty = true;
+    dirty_ = true;
+}
+
+void PhysicsWorld::MarkDirty(Rigidbody& b) {
+    if (!b.record_) return;
+    b.record_->dirty = true;
+    dirty_ = true;
+}
+
+void PhysicsWorld::AddStepListener(PhysicsStepListener* l) {
+    if (std::find(listeners_.begin(), listeners_.end(), l) == listeners_.end()) listeners_.push_back(l);
+}
+
+void PhysicsWorld::RemoveStepListener(PhysicsStepListener* l) {
+    listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), l), listeners_.end());
+}
+
+void PhysicsWorld::Retire(std::unique_ptr<btCollisionShape> shape) {
+    if (!shape) return;
+    graveyard_.emplace_back();
+    graveyard_.back().shape = std::move(shape);
+}
+
+// ---- building
+
+BodyRecord* PhysicsWorld::ResolveBody(const Collider& c) const {
+    for (const Transform* t = &c.transform(); t; t = t->parent())
+        if (Rigidbody* b = t->gameObject().GetComponent<Rigidbody>(); b && b->record_ && b->world_ == this)
+            return b->record_;
+    return nullptr;
+}
+
+void PhysicsWorld::RemoveColliderObjects(ColliderRecord& r) {
+    if (r.joined && r.owner) {
+        auto& kids = r.owner->children;
+        kids.erase(std::remove(kids.begin(), kids.end(), &r), kids.end());
+        r.owner->dirty = true;
+        dirty_ = true;
+    }
+    if (r.object) {
+        world_->removeCollisionObject(r.object.get());
+        r.object.reset();
+    }
+    if (r.build.shape) graveyard_.push_back(std::move(r.build));
+    r.build = ShapeBuild{};
+    r.owner = nullptr;
+    r.joined = false;
+    r.childIndex = -1;
+}
+
+void PhysicsWorld::BuildCollider(ColliderRecord& r) {
+    RemoveColliderObjects(r);
+    r.dirty = false;
+    Collider& c = *r.collider;
+    const Transform& t = c.transform();
+    const glm::vec3 scale = t.lossyScale();
+    ShapeBuild sb;
+    c.BuildShape(scale, sb);
+    r.lastScale = scale;
+    if (!sb.shape) return;  // nothing to collide with yet (a mesh collider without a mesh)
+    r.build = std::move(sb);
+    r.owner = ResolveBody(c);
+    if (r.owner && !c.isTrigger() && !c.isConcave()) {
+        r.joined = true;
+        auto& kids = r.owner->children;
+        kids.push_back(&r);
+        std::sort(kids.begin(), kids.end(), [](const ColliderRecord* a, const ColliderRecord* b) { return a->id < b->id; });
+        r.owner->dirty = true;
+        return;
+    }
+    auto obj = std::make_unique<btCollisionObject>();
+    obj->setCollisionShape(r.build.shape.get());
+    obj->setUserIndex(kColliderObject);
+    obj->setUserPointer(&r);
+    obj->setFriction(c.friction());
+    obj->setRestitution(c.restitution());
+    int flags = obj->getCollisionFlags() | btCollisionObject::CF_STATIC_OBJECT;
+    if (c.isTrigger()) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+    if (r.build.edges) flags |= btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
+    obj->setCollisionFlags(flags);
+    r.lastPos = t.position();
+    r.lastRot = t.rotation();
+    obj->setWorldTransform(MakeTransform(r.lastPos + r.lastRot * r.build.offset, r.lastRot));
+    // A static piece that rides on a body (a trigger or a mesh under it) never touches that body.
+    if (r.owner) obj->setIgnoreCollisionCheck(r.owner->body.get(), true);
+    const bool sensor = c.isTrigger();
+    world_->addCollisionObject(obj.get(), sensor ? kSensorGroup : kStaticGroup, sensor ? kSensorMask : kStaticMask);
+    // Static objects never wake (Bullet skips activating them); pairs still form with awake bodies.
+    obj->setActivationState(ISLAND_SLEEPING);
+    r.object = std::move(obj);
+}
+
+void PhysicsWorld::RebuildBody(BodyRecord& b) {
+    b.dirty = false;
+    Rigidbody& rb = *b.rb;
+    btRigidBody& body = *b.body;
+    if (b.inWorld) {
+        world_->removeRigidBody(&body);
+        b.inWorld = false;
+    }
+    const Transform& t = rb.transform();
+    const glm::vec3 pos = t.position();
+    const glm::quat rot = t.rotation();
+    const glm::quat inv = glm::inverse(rot);
+
+    struct Child {
+        glm::vec3 pos;
+        glm::quat rot;
+    };
+    std::vector<Child> rel;
+    rel.reserve(b.children.size());
+    glm::vec3 weighted(0.0f);
+    float volume = 0.0f;
+    for (ColliderRecord* c : b.children) {
+        const Transform& ct = c->collider->transform();
+        const glm::quat crot = ct.rotation();
+        const glm::vec3 origin = ct.position() + crot * c->build.offset;
+        Child ch{inv * (origin - pos), glm::normalize(inv * crot)};
+        rel.push_back(ch);
+        weighted += ch.pos * c->build.volume;
+        volume += c->build.volume;
+    }
+    if (rb.customCom_) b.com = *rb.customCom_ * t.lossyScale();
+    else b.com = volume > 0.0f ? weighted / volume : glm::vec3(0.0f);
+
+    auto compound = std::make_unique<btCompoundShape>(true, static_cast<int>(b.children.size()));
+    for (size_t i = 0; i < b.children.size(); ++i) {
+        compound->addChildShape(MakeTransform(rel[i].pos - b.com, rel[i].rot), b.children[i]->build.shape.get());
+        b.children[i]->childIndex = static_cast<int>(i);
+    }
+    body.setCollisionShape(compound.get());
+    Retire(std::move(b.compound));
+    b.compound = std::move(compound);
+
+    int flags = body.getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
+    if (rb.isKinematic()) {
+        body.setCollisionFlags(flags | btCollisionObject::CF_KINEMATIC_OBJECT);
+        body.setMassProps(0.0f, btVector3(0, 0, 0));
+        body.setLinearVelocity(btVector3(0, 0, 0));
+        body.setAngularVelocity(btVector3(0, 0, 0));
+        body.forceActivationState(DISABLE_DEACTIVATION);
+    } else {
+        body.setCollisionFlags(flags);
+        const float mass = std::max(rb.mass(), 1e-4f);
+        btVector3 inertia(mass, mass, mass);
+        if (!b.children.empty()) b.compound->calculateLocalInertia(mass, inertia);
+        body.setMassProps(mass, inertia);
+        body.forceActivationState(ACTIVE_TAG);
+        body.setDeactivationTime(0.0f);
+    }
+    if (rb.useGravity() && !rb.isKinematic()) {
+        body.setFlags(body.getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
+        body.setGravity(ToBt(gravity_));
+    } else {
+        body.setFlags(body.getFlags() | BT_DISABLE_WORLD_GRAVITY);
+        body.setGravity(btVector3(0, 0, 0));
+    }
+    body.setDamping(DampingFor(rb.drag(), lastDt_), DampingFor(rb.angularDrag(), lastDt_));
+    if (!b.children.empty()) {
+        body.setFriction(b.children.front()->collider->friction());
+        body.setRestitution(b.children.front()->collider->restitution());
+    }
+    const btTransform xf = MakeTransform(pos + rot * b.com, rot);
+    body.setCenterOfMassTransform(xf);
+    body.setInterpolationWorldTransform(xf);
+    body.updateInertiaTensor();
+    if (b.applyStoredVelocity && !rb.isKinematic()) {
+        body.setLinearVelocity(ToBt(rb.storedVelocity_));
+        body.setAngularVelocity(ToBt(rb.storedAngular_));
+        body.setInterpolationLinearVelocity(body.getLinearVelocity());
+        body.setInterpolationAngularVelocity(body.getAngularVelocity());
+    }
+    b.applyStoredVelocity = false;
+    world_->addRigidBody(&body, rb.isKinematic() ? kKinematicGroup : kBodyGroup,
+                         rb.isKinematic() ? kKinematicMask : kBodyMask);
+    b.inWorld = true;
+    b.lastPos = pos;
+    b.lastRot = rot;
+}
+
+void PhysicsWorld::Sync() {
+    if (!dirty_) return;
+    if (reassign_) {
+        reassign_ = false;
+        for (auto& r : colliders_)
+            if (ResolveBody(*r->collider) != r->owner) r->dirty = true;
+    }
+    for (auto& r : colliders_)
+        if (r->dirty) BuildCollider(*r);
+    for (auto& b : bodies_)
+        if (b->dirty) RebuildBody(*b);
+    graveyard_.clear();
+    dirty_ = false;
+}
+
+void PhysicsWorld::SyncTransforms() {
+    FollowTransforms();
+    Sync();
+}
+
+void PhysicsWorld::FollowTransforms() {
+    for (auto& r : colliders_) {
+        if (!r->object) continue;
+        const Transform& t = r->collider->transform();
+        const glm::vec3 scale = t.lossyScale();
+        if (scale != r->lastScale) {
+            r->dirty = dirty_ = true;
+            continue;
+        }
+        const glm::vec3 p = t.position();
+        const glm::quat q = t.rotation();
+        if (p == r->lastPos && q == r->lastRot) continue;
+        r->lastPos = p;
+        r->lastRot = q;
+        r->object->setWorldTransform(MakeTransform(p + q * r->build.offset, q));
+        world_->updateSingleAabb(r->object.get());
+    }
+    for (auto& b : bodies_) {
+        if (!b->inWorld) continue;
+        const Transform& t = b->rb->transform();
+        const glm::vec3 p = t.position();
+        const glm::quat q = t.rotation();
+        if (p == b->lastPos && q == b->lastRot) continue;
+        // Kinematic bodies follow their transform; a dynamic one was moved by code: a teleport.
+        b->lastPos = p;
+        b->lastRot = q;
+        const btTransform xf = MakeTransform(p + q * b->com, q);
+        b->body->setCenterOfMassTransform(xf);
+        b->body->setInterpolationWorldTransform(xf);
+        b->body->activate(true);
+        world_->updateSingleAabb(b->body.get());
+    }
+}
+
+void PhysicsWorld::WriteBodyTransforms() {
+    for (auto& b : bodies_) {
+        if (!b->inWorld || b->rb->isKinematic()) continue;
+        const btTransform& xf = b->body->getCenterOfMassTransform();
+        const glm::quat q = glm::normalize(ToGlm(xf.getRotation()));
+        const glm::vec3 p = ToGlm(xf.getOrigin()) - q * b->com;
+        Transform& t = b->rb->transform();
+        t.SetPosition(p);
+        t.SetRotation(q);
+        // Read back: under a parent the stored local values round, and the next step compares exactly.
+        b->lastPos = t.position();
+        b->lastRot = t.rotation();
+    }
+}
+
+void PhysicsWorld::WakeBodies() {
+    for (auto& b : bodies_)
+        if (b->inWorld && !b->rb->isKinematic()) b->body->activate(true);
+}
+
+// ---- stepping
+
+void PhysicsWorld::PhysicsStep(double dtIn) {
+    const float dt = static_cast<float>(dtIn);
+    if (dt <= 0.0f) return;
+    if (dt != lastDt_) {
+        lastDt_ = dt;
+        for (auto& b : bodies_)
+            b->body->setDamping(DampingFor(b->rb->drag(), dt), DampingFor(b->rb->angularDrag(), dt));
+    }
+    FollowTransforms();
+    Sync();
+    stepping_ = true;
+    const std::vector<PhysicsStepListener*> listeners = listeners_;
+    for (PhysicsStepListener* l : listeners) l->OnPhysicsStep(dt);
+    for (int i = 0; i < PhysicsStepListener::kSolverIterations; ++i)
+        for (PhysicsStepListener* l : listeners) l->OnPhysicsSolve(dt, i);
+    // One step of exactly dt: the engine owns the fixed tick.
+    world_->stepSimulation(dt, 0, dt);
+    stepping_ = false;
+    ++steps_;
+    WriteBodyTransforms();
+    CollectTriggerEntries();
+}
+
+void PhysicsWorld::CollectTriggerEntries() {
+    struct Found {
+        TriggerPair key;
+        ColliderRecord* trigger;
+        BodyRecord* body;
+        int child;
+    };
+    std::vector<Found> found;
+    const int n = dispatcher_->getNumManifolds();
+    for (int i = 0; i < n; ++i) {
+        btPersistentManifold* m = dispatcher_->getManifoldByIndexInternal(i);
+        const btCollisionObject* a = m->getBody0();
+        const btCollisionObject* b = m->getBody1();
+        int bodySide = -1;
+        ColliderRecord* trig = nullptr;
+        BodyRecord* body = nullptr;
+        if (a->getUserIndex() == kColliderObject && b->getUserIndex() == kBodyObject) {
+            trig = static_cast<ColliderRecord*>(a->getUserPointer());
+            body = static_cast<BodyRecord*>(b->getUserPointer());
+            bodySide = 1;
+        } else if (b->getUserIndex() == kColliderObject && a->getUserIndex() == kBodyObject) {
+            trig = static_cast<ColliderRecord*>(b->getUserPointer());
+            body = static_cast<BodyRecord*>(a->getUserPointer());
+            bodySide = 0;
+        }
+        if (!trig || !body || !trig->collider->isTrigger() || body->children.empty()) continue;
+        int child = -1;
+        for (int p = 0; p < m->getNumContacts(); ++p) {
+            const btManifoldPoint& pt = m->getContactPoint(p);
+            if (pt.getDistance() > 0.0f) continue;
+            child = bodySide == 0 ? pt.m_index0 : pt.m_index1;
+            if (child < 0 || child >= static_cast<int>(body->children.size())) child = 0;
+            break;
+        }
+        if (child < 0) continue;
+        found.push_back({{trig->id, body->id}, trig, body, child});
+    }
+    std::sort(found.begin(), found.end(), [](const Found& x, const Found& y) {
+        if (!(x.key == y.key)) return x.key < y.key;
+        return x.body->children[x.child]->id < y.body->children[y.child]->id;
+    });
+    std::vector<TriggerPair> now;
+    now.reserve(found.size());
+    for (const Found& f : found) {
+        if (!now.empty() && now.back() == f.key) continue;  // one entry per body, whatever its parts
+        now.push_back(f.key);
+        if (std::binary_search(touching_.begin(), touching_.end(), f.key)) continue;
+        pendingEntries_.push_back(
+            {Ref<Collider>(f.trigger->collider), Ref<Collider>(f.body->children[f.child]->collider), Ref<Rigidbody>(f.body->rb)});
+    }
+    touching_ = std::move(now);
+}
+
+void PhysicsWorld::ForgetPairs(uint64_t id) {
+    touching_.erase(std::remove_if(touching_.begin(), touching_.end(),
+                                   [id](const TriggerPair& p) { return p.trigger == id || p.other == id; }),
+                    touching_.end());
+}
+
+void PhysicsWorld::AfterPhysicsStep() {
+    if (pendingEntries_.empty()) return;
+    // Calls may deactivate or remove anything, start new entries or query the world: walk a copy and
+    // check every piece before each call.
+    const std::vector<TriggerEntry> entries = std::move(pendingEntries_);
+    pendingEntries_.clear();
+    Engine& engine = scene_->engine();
+    auto stillThere = [](const TriggerEntry& e) {
+        return e.trigger && e.trigger->isRegistered() && e.other && e.other->isRegistered() && e.body &&
+               e.body->isRegistered();
+    };
+    auto deliver = [&](GameObject& target, Collider& with, const TriggerEntry& e) {
+        std::vector<Ref<Behaviour>> receivers;
+        for (Behaviour* b : target.GetComponents<Behaviour>()) receivers.emplace_back(b);
+        for (auto& ref : receivers) {
+            Behaviour* b = ref.get();
+            if (!b || !b->isActiveAndEnabled() || !stillThere(e)) continue;
+            engine.SafeCall(*b, "OnTriggerEnter", [&] { b->OnTriggerEnter(with); });
+        }
+    };
+    for (const TriggerEntry& e : entries) {
+        if (!stillThere(e)) continue;
+        deliver(e.trigger->gameObject(), *e.other, e);
+        if (!stillThere(e)) continue;
+        if (&e.body->gameObject() != &e.trigger->gameObject()) deliver(e.body->gameObject(), *e.trigger, e);
+    }
+}
+
+// ---- queries
+
+bool PhysicsWorld::Raycast(const glm::vec3& origin, const glm::vec3& direction, RaycastHit& hit, float maxDistance,
+                           unsigned layerMask, QueryTriggers triggers) {
+    const float len = glm::length(direction);
+    if (!(len > 0.0f) || !(maxDistance > 0.0f)) return false;
+    if (!stepping_) Sync();
+    const glm::vec3 dir = direction / len;
+    const float dist = std::min(maxDistance, kMaxRayDistance);
+    const btVector3 from = ToBt(origin), to = ToBt(origin + dir * dist);
+    QueryRay ray(from, to, triggers == QueryTriggers::Collide);
+    ray.layerMask = layerMask;
+    world_->rayTest(from, to, ray);
+    if (!ray.hasHit()) return false;
+    hit = RaycastHit{};
+    hit.distance = ray.m_closestHitFraction * dist;
+    hit.point = origin + dir * hit.distance;
+    hit.normal = glm::normalize(ToGlm(ray.normal));
+    hit.collider = ray.hitCollider;
+    hit.rigidbody = ray.hitBody;
+    ray.hitCollider->CompleteHit(hit, ray.part, ray.triangle, origin, dir);
+    return true;
+}
+
+bool PhysicsWorld::Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance, unsigned layerMask,
+                           QueryTriggers triggers) {
+    RaycastHit hit;
+    return Raycast(origin, direction, hit, maxDistance, layerMask, triggers);
+}
+
+bool PhysicsWorld::CastWheelRay(const glm::vec3& origin, const glm::vec3& direction, float length,
+                                const Rigidbody* ignore, RaycastHit& hit) const {
+    if (!(length > 0.0f)) return false;
+    const glm::vec3 dir = glm::normalize(direction);
+    const btVector3 from = ToBt(origin), to = ToBt(origin + dir * length);
+    QueryRay ray(from, to, false);
+    if (ignore && ignore->record_) ray.ignore = ignore->record_->body.get();
+    world_->rayTest(from, to, ray);
+    if (!ray.hasHit()) return false;
+    hit = RaycastHit{};
+    hit.distance = ray.m_closestHitFraction * length;
+    hit.point = origin + dir * hit.distance;
+    hit.normal = glm::normalize(ToGlm(ray.normal));
+    hit.collider = ray.hitCollider;
+    hit.rigidbody = ray.hitBody;
+    return true;
+}
+
+PhysicsWorld& Physics::World() { return Engine::Current().activeScene().System<PhysicsWorld>(); }
+
+}  // namespace rb
