@@ -83,20 +83,29 @@ struct NextFrame {
     void await_resume() const noexcept {}
 };
 
+// g++ 12 destroys the temporaries of a co_await expression twice. That is harmless for objects with
+// nothing to free, so a lambda written inside `co_await WaitUntil{...}` must capture only such things
+// (this, references, pointers, numbers); a condition holding strings or handles is built in a named
+// local first (`const WaitUntil ready{[name] {...}}; co_await ready;`). An awaitable returned by a
+// function is safe: its condition is moved out when the wait begins.
+
 // A condition tested once per frame, from the next frame on.
 struct WaitUntil {
-    std::function<bool()> condition;
+    mutable std::function<bool()> condition;
     bool await_ready() const noexcept { return false; }
-    void await_suspend(Routine::Handle h) const { detail::BeginWait(h.promise().wait, WaitKind::Until, 0, condition); }
+    void await_suspend(Routine::Handle h) const {
+        detail::BeginWait(h.promise().wait, WaitKind::Until, 0, std::move(condition));
+        condition = nullptr;
+    }
     void await_resume() const noexcept {}
 };
 
 struct WaitWhile {
-    std::function<bool()> condition;
+    mutable std::function<bool()> condition;
     bool await_ready() const noexcept { return false; }
     void await_suspend(Routine::Handle h) const {
-        auto c = condition;
-        detail::BeginWait(h.promise().wait, WaitKind::Until, 0, [c] { return !c(); });
+        detail::BeginWait(h.promise().wait, WaitKind::Until, 0, [c = std::move(condition)] { return !c(); });
+        condition = nullptr;
     }
     void await_resume() const noexcept {}
 };

@@ -454,3 +454,26 @@ TEST(TimeState, FixedStepsFollowScaledTime) {
 }
 
 }  // namespace
+
+namespace {
+TEST(Routines, WaitUntilWithAHeapCaptureIsFreedOnce) {
+    // A capture too big for the function's small buffer, in a named awaitable (the way conditions
+    // holding strings or handles are written); ASan reports a double free if it goes wrong.
+    Engine engine;
+    auto* c = engine.activeScene().CreateObject("c")->AddComponent<Counter>();
+    std::string big(200, 'x');
+    bool done = false;
+    auto r = [&]() -> Routine {
+        const WaitUntil ready{[big, &done] { return big.size() == 200 && done; }};
+        co_await ready;
+        const WaitWhile waiting{[big, &done] { return big.empty() && done; }};
+        co_await waiting;
+        c->done = true;
+    };
+    c->StartRoutine(r());
+    engine.RunFrames(2);
+    done = true;
+    engine.RunFrames(3);
+    EXPECT_TRUE(c->done);
+}
+}  // namespace
