@@ -7,6 +7,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "app/analytics_command.h"
 #include "app/app_settings.h"
 #include "app/placeholder_scenes.h"
 #include "app/runner.h"
@@ -14,7 +15,20 @@
 #include "engine/core/engine.h"
 #include "engine/input/input.h"
 #include "engine/prefs/prefs.h"
+// services (consent scene, stand-in SDKs): see the marked block in RunGame
+#include "engine/core/settings.h"
+#include "engine/platform/platform.h"
+#include "engine/sdk/analytics/analytics.h"
+#include "engine/sdk/stand_ins.h"
+#include "game/crosspromo/cp_manager.h"
+#include "game/scenes/consent_scene.h"
+#include "game/services/service_hooks.h"
+// menu: "MainScene", see the marked block in RunGame
+#include "game/scenes/main_scene.h"
 #include "engine/ui/ui_system.h"
+// play: "PlayScene" and the autopilot, see the marked block in RunGame
+#include "app/autopilot_run.h"
+#include "game/scenes/play_scene.h"
 
 namespace rb::app {
 
@@ -55,6 +69,9 @@ RunnerHooks MakeHooks(Engine& engine) {
 }  // namespace
 
 int RunGame(const Options& opt) {
+    // ---- services: `ridgeback analytics` only reads the log, so it runs before any folder is made.
+    if (opt.command == "analytics") return RunAnalyticsCommand(opt);
+
     // Data folder and the preference store.
     const std::filesystem::path dataDir = opt.dataDir.empty() ? DefaultDataDir() : std::filesystem::path(opt.dataDir);
     std::error_code ec;
@@ -92,10 +109,6 @@ int RunGame(const Options& opt) {
         std::fprintf(stderr, "ridgeback: this build has no window yet; run with --headless\n");
         return 2;
     }
-    if (opt.autopilot) {
-        std::fprintf(stderr, "ridgeback: the autopilot is not available in this build\n");
-        return 2;
-    }
 
     EngineConfig cfg;
     cfg.clock = std::make_unique<SimulatedClock>(opt.fps);
@@ -113,10 +126,43 @@ int RunGame(const Options& opt) {
             return 2;
         }
     }
-    auto startScene = [&engine, first] { engine.StartScene(first); };
+    // ---- services: consent scene, stand-in SDKs, crash reporter, `ads` and `network` steps --------
+    // The consent scene takes build index 0. The stand-ins (and the platform the ad manager uses) are
+    // made before the first frame. Errors that behaviours threw go to the crash reporter as non-fatal.
+    // A start in a later scene makes the consent scene's survivors first, ads started as NotRequired.
+    engine.RegisterScene(0, "ConsentScene", game::BuildConsentScene);
+    sdk::AnalyticsService::SetDataDir(dataDir);
+    engine.SetErrorHandler([](const std::string& where, const std::string& what) {
+        std::fprintf(stderr, "error in %s: %s\n", where.c_str(), what.c_str());
+        sdk::CrashReporter::RecordNonFatal(where, what);
+    });
+    engine.System<Platform>();
+    sdk::StandIns::Get();
+    game::ServiceHooks::InitializeCrossPromotion = [] { CPManager::Instance().InitializeCrossPromotion(); };
+    std::function<void()> startScene = [&engine, first] {
+        if (first != 0) game::StartServicesWithoutGate(engine);
+        engine.StartScene(first);
+    };
+    RunnerHooks hooks = MakeHooks(engine);
+    hooks.extra["ads"] = [](const Step& s) {
+        const std::string& how = s.args[0];  // fill, nofill or failshow (checked by the parser)
+        std::string why = Settings::Set("ads.fill", how == "nofill" ? "0" : "1");
+        if (why.empty()) why = Settings::Set("ads.failshow", how == "failshow" ? "1" : "0");
+        return why;
+    };
+    hooks.extra["network"] = [](const Step& s) { return Settings::Set("net.reachable", s.args[0] == "up" ? "1" : "0"); };
+    // ---- end of services ---------------------------------------------------------------------------
+    // ---- menu: "MainScene" at build index 1 (main menu, garage, modes and levels, settings, music) --
+    engine.RegisterScene(1, "MainScene", [](Scene& s) { game::BuildMainScene(s); });
+    // ---- end of menu -------------------------------------------------------------------------------
+    // ---- play: "PlayScene" at build index 2, the `autopilot` step and the --autopilot run -----------
+    engine.RegisterScene(2, "PlayScene", [](Scene& s) { game::BuildPlayScene(s); });
+    AddAutopilotStep(engine, hooks);
+    if (opt.autopilot) return RunAutopilot(engine, opt, std::cout);
+    // ---- end of play -------------------------------------------------------------------------------
 
     if (!opt.script.empty()) {
-        ScriptRunner runner(engine, MakeHooks(engine), std::cout);
+        ScriptRunner runner(engine, std::move(hooks), std::cout);
         if (parseLine) return runner.ReportParseError(parseLine, parseError);
         return runner.Run(steps, startScene);
     }

@@ -1,0 +1,463 @@
+#include "engine/render/renderer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/render/primitives.h"
+
+namespace rb {
+
+namespace {
+
+// Planes of a view frustum, normals pointing inwards (Gribb and Hartmann).
+struct Frustum {
+    glm::vec4 planes[6];
+    explicit Frustum(const glm::mat4& m) {
+        const glm::vec4 r0(m[0][0], m[1][0], m[2][0], m[3][0]);
+        const glm::vec4 r1(m[0][1], m[1][1], m[2][1], m[3][1]);
+        const glm::vec4 r2(m[0][2], m[1][2], m[2][2], m[3][2]);
+        const glm::vec4 r3(m[0][3], m[1][3], m[2][3], m[3][3]);
+        planes[0] = r3 + r0;
+        planes[1] = r3 - r0;
+        planes[2] = r3 + r1;
+        planes[3] = r3 - r1;
+        planes[4] = r3 + r2;
+        planes[5] = r3 - r2;
+        for (auto& p : planes) p /= glm::length(glm::vec3(p));
+    }
+    bool Sees(const glm::vec3& c, float radius) const {
+        for (const auto& p : planes)
+            if (glm::dot(glm::vec3(p), c) + p.w < -radius) return false;
+        return true;
+    }
+};
+
+// Distance from a point to a box (0 inside).
+float DistanceToBox(const Bounds& b, const glm::vec3& p) {
+    const glm::vec3 d = glm::max(glm::abs(p - b.center) - b.extents, glm::vec3(0.0f));
+    return glm::length(d);
+}
+
+glm::mat3 NormalMatrix(const glm::mat4& m) { return glm::transpose(glm::inverse(glm::mat3(m))); }
+
+}  // namespace
+
+template <class T>
+void Renderer::List<T>::Add(T* c) {
+    if (c->track.listed) return;
+    c->track.listed = true;
+    items.emplace_back(c);
+}
+
+template <class T>
+template <class F>
+void Renderer::List<T>::ForEach(F&& f) {
+    // Drop entries of removed or deactivated components, then visit the rest.
+    size_t w = 0;
+    for (size_t i = 0; i < items.size(); ++i) {
+        T* c = items[i].get();
+        if (!c) continue;
+        if (!c->track.active) {
+            c->track.listed = false;
+            continue;
+        }
+        items[w++] = items[i];
+    }
+    items.resize(w);
+    for (size_t i = 0; i < items.size(); ++i)
+        if (T* c = items[i].get(); c && c->track.active) f(*c);
+}
+
+Renderer::Renderer() : backend_(CreateNullBackend()), levels_(DefaultQualityLevels()) {}
+Renderer::~Renderer() {
+    pool_.clear();
+    backend_.reset();
+}
+
+Renderer& Renderer::Current() { return Engine::Current().System<Renderer>(); }
+Renderer& Renderer::Of(const Component& c) { return c.gameObject().scene().engine().System<Renderer>(); }
+
+void Renderer::SetBackend(std::unique_ptr<RenderBackend> backend) {
+    pool_.clear();  // pooled textures belong to the old device
+    backend_ = backend ? std::move(backend) : CreateNullBackend();
+}
+
+void Renderer::SetQualityLevel(int level) { quality_ = std::clamp(level, 0, static_cast<int>(levels_.size()) - 1); }
+
+void Renderer::SetQualityLevels(std::vector<QualityLevel> levels) {
+    if (levels.empty()) return;
+    levels_ = std::move(levels);
+    SetQualityLevel(quality_);
+}
+
+// ---- output
+
+bool Renderer::ReadFrame(Bitmap& out, std::string* error) { return backend_->ReadFrame(out, error); }
+
+bool Renderer::Screenshot(const std::string& path, std::string* error) {
+    Bitmap img;
+    if (!backend_->ReadFrame(img, error)) return false;
+    return img.SavePng(path, error);
+}
+
+// ---- render textures
+
+std::shared_ptr<RenderTexture> Renderer::GetTemporary(int width, int height, int depthBits, TextureFormat format) {
+    const int depth = depthBits <= 0 ? 0 : depthBits <= 16 ? 16 : 24;
+    for (auto& e : pool_)
+        if (!e.inUse && e.texture->width() == std::max(width, 1) && e.texture->height() == std::max(height, 1) &&
+            e.texture->depthBits() == depth && e.texture->format() == format) {
+            e.inUse = true;
+            e.idleFrames = 0;
+            return e.texture;
+        }
+    auto t = RenderTexture::Create(width, height, depth, format);
+    t->name = "temporary";
+    pool_.push_back({t, true, 0});
+    return t;
+}
+
+void Renderer::ReleaseTemporary(const std::shared_ptr<RenderTexture>& texture) {
+    for (auto& e : pool_)
+        if (e.texture == texture) e.inUse = false;
+}
+
+bool Renderer::Blit(const Texture* source, RenderTexture& destination, const Material* material,
+                    const std::optional<IntRect>& scissor, std::string* error) {
+    if (source == &destination) {
+        if (error) *error = "a blit cannot read and write the same texture";
+        return false;
+    }
+    return backend_->Blit(source, destination, material, scissor, error);
+}
+
+bool Renderer::Clear(RenderTexture& texture, const Color& color, std::string* error) {
+    return backend_->ClearTexture(texture, color, error);
+}
+
+bool Renderer::ReadPixels(const RenderTexture& texture, std::vector<float>& rgba, std::string* error) {
+    return backend_->ReadTexture(texture, rgba, error);
+}
+
+bool Renderer::CompileShader(const Shader& shader, std::string* log) { return backend_->CompileShader(shader, log); }
+
+// ---- overlay
+
+int Renderer::AddOverlayLayer(int order, OverlayLayer layer) {
+    const int id = nextLayerId_++;
+    layers_.push_back({id, order, std::move(layer)});
+    std::stable_sort(layers_.begin(), layers_.end(), [](const LayerEntry& a, const LayerEntry& b) { return a.order < b.order; });
+    return id;
+}
+
+void Renderer::RemoveOverlayLayer(int id) {
+    layers_.erase(std::remove_if(layers_.begin(), layers_.end(), [id](const LayerEntry& l) { return l.id == id; }),
+                  layers_.end());
+}
+
+void Renderer::DrawTexture(const OverlayRect& rect, std::shared_ptr<Texture> texture, bool blend, const Color& color) {
+    immediate_.push_back({rect, std::move(texture), blend, color});
+}
+
+// ---- registration
+
+void Renderer::Track(MeshRenderer* c) { renderers_.Add(c); }
+void Renderer::Track(Camera* c) { cameras_.Add(c); }
+void Renderer::Track(Light* c) { lights_.Add(c); }
+void Renderer::Track(ParticleSystem* c) { particles_.Add(c); }
+void Renderer::Track(Billboard* c) { billboards_.Add(c); }
+void Renderer::Track(Terrain* c) { terrains_.Add(c); }
+void Renderer::Track(const std::shared_ptr<StampTexture>& t) { stamps_.push_back(t); }
+
+std::vector<Camera*> Renderer::cameras() {
+    std::vector<Camera*> out;
+    cameras_.ForEach([&](Camera& c) { out.push_back(&c); });
+    return out;
+}
+
+Camera* Renderer::mainCamera() {
+    Camera* tagged = nullptr;
+    Camera* first = nullptr;
+    cameras_.ForEach([&](Camera& c) {
+        if (!c.enabled) return;
+        if (!tagged && c.CompareTag("MainCamera")) tagged = &c;
+        if (!first && !c.targetTexture) first = &c;
+    });
+    return tagged ? tagged : first;
+}
+
+Terrain* Renderer::activeTerrain() {
+    Terrain* t = nullptr;
+    terrains_.ForEach([&](Terrain& c) {
+        if (!t && c.enabled) t = &c;
+    });
+    return t;
+}
+
+// ---- frame
+
+Environment Renderer::GatherEnvironment() {
+    Environment env;
+    Engine& engine = Engine::Current();
+    RenderSettings& rs = RenderSettings::Of(engine.activeScene());
+    env.ambient = rs.ambientLight;
+    env.fog = rs.fog;
+    env.fogColor = rs.fogColor;
+    env.fogStart = rs.fogStartDistance;
+    env.fogEnd = rs.fogEndDistance;
+    env.skybox = rs.skybox.get();
+    env.time = engine.time().time;
+    Light* sun = rs.sun.get();
+    if (sun && !(sun->track.active && sun->enabled && sun->type == LightType::Directional)) sun = nullptr;
+    if (!sun) {
+        float best = -1.0f;
+        lights_.ForEach([&](Light& l) {
+            if (l.enabled && l.type == LightType::Directional && l.intensity > best) {
+                best = l.intensity;
+                sun = &l;
+            }
+        });
+    }
+    if (sun) {
+        env.sunDirection = -glm::normalize(sun->transform().forward());
+        env.sunColor = glm::vec3(sun->color) * sun->intensity;
+        env.sunShadows = sun->shadows;
+    }
+    return env;
+}
+
+std::vector<LightItem> Renderer::GatherLights(const glm::vec3& cameraPos) {
+    std::vector<std::pair<float, LightItem>> all;
+    lights_.ForEach([&](Light& l) {
+        if (!l.enabled || l.type == LightType::Directional || l.intensity <= 0.0f) return;
+        LightItem it;
+        it.type = l.type;
+        it.position = l.transform().position();
+        it.direction = glm::normalize(l.transform().forward());
+        it.color = glm::vec3(l.color) * l.intensity;
+        it.range = std::max(l.range, 1e-3f);
+        if (l.type == LightType::Spot) {
+            const float outer = std::clamp(l.spotAngle, 1.0f, 179.0f);
+            it.cosOuter = std::cos(glm::radians(outer * 0.5f));
+            it.cosInner = std::cos(glm::radians(std::clamp(l.innerSpotAngle, 0.0f, outer) * 0.5f));
+            if (it.cosInner <= it.cosOuter) it.cosInner = it.cosOuter + 1e-3f;
+        } else {
+            it.cosOuter = -2.0f;  // no cone
+        }
+        all.emplace_back(glm::length(it.position - cameraPos) - it.range, it);
+    });
+    std::stable_sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<LightItem> out;
+    const size_t n = std::min(all.size(), static_cast<size_t>(std::max(quality().maxLights, 0)));
+    for (size_t i = 0; i < n; ++i) out.push_back(all[i].second);
+    return out;
+}
+
+void Renderer::UpdateParticles(float dt) {
+    particles_.ForEach([&](ParticleSystem& p) {
+        if (p.enabled) p.Simulate(dt);
+    });
+}
+
+void Renderer::BuildPass(Camera& cam, CameraPass& pass, const Environment& env, const std::vector<LightItem>& lights) {
+    const QualityLevel& q = quality();
+    const Transform& ct = cam.transform();
+    const glm::vec3 camPos = ct.position();
+    const glm::vec3 camFwd = ct.forward();
+    pass.target = cam.targetTexture.get();
+    pass.viewport = cam.rect;
+    pass.view = cam.worldToCameraMatrix();
+    pass.projection = cam.projectionMatrix();
+    pass.skyInverse = glm::inverse(pass.projection * glm::mat4(glm::mat3(pass.view)));
+    pass.position = camPos;
+    pass.clear = cam.clearFlags;
+    pass.background = cam.backgroundColor;
+    pass.environment = env;
+    pass.lights = lights;
+    const Frustum frustum(pass.projection * pass.view);
+    const float drawDistance = q.drawDistance;
+
+    auto addItems = [&](const Mesh& mesh, const std::vector<std::shared_ptr<Material>>& mats, const glm::mat4& model,
+                        bool castShadows, const Bounds& wb, int layer) {
+        if (!(cam.cullingMask & (1u << (layer & 31)))) return;
+        const float radius = glm::length(wb.extents);
+        if (DistanceToBox(wb, camPos) > drawDistance || !frustum.Sees(wb.center, radius)) {
+            ++stats_.culled;
+            return;
+        }
+        const glm::mat3 nm = NormalMatrix(model);
+        const float dist = glm::length(wb.center - camPos);
+        const size_t subs = std::max<size_t>(mesh.subMeshes().size(), 1);
+        for (size_t s = 0; s < subs && !mats.empty(); ++s) {
+            const Material* m = mats[std::min(s, mats.size() - 1)].get();
+            if (!m) continue;
+            DrawItem it{&mesh, static_cast<uint32_t>(s), m, model, nm, dist, castShadows};
+            (m->renderQueue() >= RenderQueue::Transparent ? pass.transparent : pass.opaque).push_back(it);
+        }
+    };
+
+    renderers_.ForEach([&](MeshRenderer& r) {
+        if (!r.enabled || !r.mesh() || r.mesh()->indices().empty()) return;
+        const glm::mat4 model = r.transform().localToWorldMatrix();
+        addItems(*r.mesh(), r.sharedMaterials(), model, r.castShadows, r.mesh()->bounds().Transformed(model),
+                 r.gameObject().layer());
+    });
+    terrains_.ForEach([&](Terrain& t) {
+        if (!t.enabled || !t.mesh() || !t.materialTemplate || t.mesh()->indices().empty()) return;
+        const glm::mat4 model = t.transform().localToWorldMatrix();
+        addItems(*t.mesh(), {t.materialTemplate}, model, t.castShadows, t.mesh()->bounds().Transformed(model),
+                 t.gameObject().layer());
+    });
+    if (!billboardQuad_) billboardQuad_ = Primitives::Quad();
+    billboards_.ForEach([&](Billboard& b) {
+        if (!b.enabled) return;
+        if (!b.material) b.material = Material::Create("Sprites/Billboard");
+        const glm::vec3 p = b.transform().position();
+        glm::quat rot = ct.rotation();
+        if (b.keepUpright) {
+            glm::vec3 f = p - camPos;
+            f.y = 0.0f;
+            rot = LookRotation(glm::length(f) > 1e-5f ? f : glm::vec3(0, 0, 1));
+        }
+        const glm::vec3 scale = b.transform().lossyScale();
+        const glm::mat4 model = glm::translate(glm::mat4(1.0f), p) * glm::mat4_cast(rot) *
+                                glm::scale(glm::mat4(1.0f), glm::vec3(b.size.x * scale.x, b.size.y * scale.y, 1.0f));
+        addItems(*billboardQuad_, {b.material}, model, false, billboardQuad_->bounds().Transformed(model),
+                 b.gameObject().layer());
+    });
+    particles_.ForEach([&](ParticleSystem& p) {
+        if (!p.enabled || p.particleCount() == 0) return;
+        if (!p.material) p.material = Material::Create(p.settings.stretch > 0.0f ? "Particles/Streak" : "Particles/Puff");
+        const Mesh& mesh = p.BuildMesh(camPos, camFwd);
+        stats_.particles += p.particleCount();
+        addItems(mesh, {p.material}, glm::mat4(1.0f), false, mesh.bounds(), p.gameObject().layer());
+    });
+
+    // Opaque: by queue, then shader and material (fewer state changes), then near to far.
+    std::sort(pass.opaque.begin(), pass.opaque.end(), [](const DrawItem& a, const DrawItem& b) {
+        const int qa = a.material->renderQueue(), qb = b.material->renderQueue();
+        if (qa != qb) return qa < qb;
+        const uint64_t sa = a.material->shader()->id(), sb = b.material->shader()->id();
+        if (sa != sb) return sa < sb;
+        if (a.material->id() != b.material->id()) return a.material->id() < b.material->id();
+        return a.distance < b.distance;
+    });
+    std::stable_sort(pass.transparent.begin(), pass.transparent.end(), [](const DrawItem& a, const DrawItem& b) {
+        const int qa = a.material->renderQueue(), qb = b.material->renderQueue();
+        if (qa != qb) return qa < qb;
+        return a.distance > b.distance;
+    });
+    stats_.drawn += static_cast<int>(pass.opaque.size() + pass.transparent.size());
+
+    // The sun's shadow map covers a sphere around the near part of the view.
+    const bool shadowCaster = glm::length(env.sunColor) > 0.0f;
+    if (q.shadows && shadowCaster && env.sunShadows && !cam.orthographic) {
+        ShadowPass& sp = pass.shadow;
+        sp.enabled = true;
+        sp.resolution = q.shadowResolution;
+        const float dist = std::min(q.shadowDistance, cam.farClipPlane);
+        const float hh = dist * std::tan(glm::radians(cam.fieldOfView) * 0.5f);
+        const float hw = hh * cam.aspect();
+        const glm::vec3 centre = camPos + camFwd * (dist * 0.5f);
+        const glm::vec3 corner = camPos + camFwd * dist + ct.right() * hw + ct.up() * hh;
+        const float radius = glm::length(corner - centre);
+        const glm::vec3 toLight = env.sunDirection;
+        const glm::vec3 up = std::abs(toLight.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
+        const glm::mat4 lightView = glm::lookAtLH(glm::vec3(0.0f), -toLight, up);
+        glm::vec3 c = glm::vec3(lightView * glm::vec4(centre, 1.0f));
+        // Snap the centre to whole texels so the shadows do not crawl as the camera moves.
+        const float texel = 2.0f * radius / static_cast<float>(sp.resolution);
+        c.x = std::floor(c.x / texel) * texel;
+        c.y = std::floor(c.y / texel) * texel;
+        constexpr float kBehind = 80.0f;  // casters between the sun and the covered sphere
+        const glm::mat4 proj = glm::orthoLH_NO(c.x - radius, c.x + radius, c.y - radius, c.y + radius, c.z - radius - kBehind,
+                                               c.z + radius);
+        sp.lightViewProjection = proj * lightView;
+        sp.normalBias = texel * 1.5f;
+        const Frustum lightFrustum(sp.lightViewProjection);
+        auto addCaster = [&](const Mesh& mesh, const std::vector<std::shared_ptr<Material>>& mats, const glm::mat4& model,
+                             const Bounds& wb) {
+            if (!lightFrustum.Sees(wb.center, glm::length(wb.extents))) return;
+            const size_t subs = std::max<size_t>(mesh.subMeshes().size(), 1);
+            for (size_t s = 0; s < subs && !mats.empty(); ++s) {
+                const Material* m = mats[std::min(s, mats.size() - 1)].get();
+                if (!m || !m->shader()->castShadows() || m->renderQueue() >= RenderQueue::Transparent) continue;
+                sp.casters.push_back({&mesh, static_cast<uint32_t>(s), m, model, glm::mat3(1.0f), 0.0f, true});
+            }
+        };
+        renderers_.ForEach([&](MeshRenderer& r) {
+            if (!r.enabled || !r.castShadows || !r.mesh() || r.mesh()->indices().empty()) return;
+            if (!(cam.cullingMask & (1u << (r.gameObject().layer() & 31)))) return;
+            const glm::mat4 model = r.transform().localToWorldMatrix();
+            addCaster(*r.mesh(), r.sharedMaterials(), model, r.mesh()->bounds().Transformed(model));
+        });
+        terrains_.ForEach([&](Terrain& t) {
+            if (!t.enabled || !t.castShadows || !t.mesh() || !t.materialTemplate) return;
+            const glm::mat4 model = t.transform().localToWorldMatrix();
+            addCaster(*t.mesh(), {t.materialTemplate}, model, t.mesh()->bounds().Transformed(model));
+        });
+        stats_.shadowCasters += static_cast<int>(sp.casters.size());
+    }
+}
+
+void Renderer::Render() {
+    stats_ = {};
+    // This frame's stamps show in this frame.
+    stamps_.erase(std::remove_if(stamps_.begin(), stamps_.end(), [](const auto& w) { return w.expired(); }), stamps_.end());
+    for (const auto& w : stamps_)
+        if (auto s = w.lock()) s->Commit();
+    if (!backend_->drawsPictures()) {
+        immediate_.clear();
+        return;
+    }
+    Engine& engine = Engine::Current();
+    FrameInfo info{quality(), engine.time().time, engine.time().deltaTime};
+    UpdateParticles(static_cast<float>(engine.time().deltaTime));
+    backend_->BeginFrame(info);
+
+    std::vector<Camera*> cams;
+    cameras_.ForEach([&](Camera& c) {
+        if (c.enabled) cams.push_back(&c);
+    });
+    // Cameras that fill textures first (the screen may show those textures), then by depth.
+    std::stable_sort(cams.begin(), cams.end(), [](const Camera* a, const Camera* b) {
+        const bool ta = a->targetTexture != nullptr, tb = b->targetTexture != nullptr;
+        if (ta != tb) return ta;
+        return a->depth < b->depth;
+    });
+    const Environment env = GatherEnvironment();
+    for (Camera* c : cams) {
+        CameraPass pass;
+        BuildPass(*c, pass, env, GatherLights(c->transform().position()));
+        stats_.lights = std::max(stats_.lights, static_cast<int>(pass.lights.size()));
+        backend_->DrawCamera(pass);
+        ++stats_.cameras;
+    }
+
+    overlay_.Clear();
+    const glm::ivec2 screen = backend_->screenSize();
+    const auto layers = layers_;  // a layer may add or remove layers
+    for (const auto& l : layers) {
+        overlay_.SetClip(std::nullopt);
+        l.layer(overlay_, screen);
+    }
+    overlay_.SetClip(std::nullopt);
+    for (const auto& d : immediate_) overlay_.Quad(d.rect, d.color, d.texture, glm::vec4(0, 0, 1, 1), d.blend);
+    immediate_.clear();
+    stats_.overlayCommands = static_cast<int>(overlay_.commands().size());
+    backend_->DrawOverlay(overlay_);
+    backend_->EndFrame();
+    stats_.backend = backend_->stats();
+}
+
+void Renderer::OnFrameEnd() {
+    // Textures nobody asked for in a while go back to the device.
+    for (auto& e : pool_)
+        if (!e.inUse) ++e.idleFrames;
+    pool_.erase(std::remove_if(pool_.begin(), pool_.end(), [](const PoolEntry& e) { return !e.inUse && e.idleFrames > 30; }),
+                pool_.end());
+}
+
+}  // namespace rb

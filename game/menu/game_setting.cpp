@@ -1,0 +1,92 @@
+#include "game/menu/game_setting.h"
+
+#include "engine/audio/audio_source.h"
+#include "engine/prefs/prefs.h"
+#include "engine/render/light.h"
+#include "engine/render/quality.h"
+#include "engine/render/render_settings.h"
+#include "game/state/game_state.h"
+
+namespace rb::game {
+
+namespace {
+
+void Show(const Ref<GameObject>& obj, bool on) {
+    if (GameObject* g = obj.get()) g->SetActive(on);
+}
+
+struct WeatherLook {
+    float sunIntensity;
+    bool nightSky;
+    bool rain;
+    bool headlights;
+};
+constexpr WeatherLook kWeathers[3] = {
+    {1.1f, false, false, false},  // day
+    {0.1f, true, false, true},    // night
+    {0.3f, true, true, true},     // rain
+};
+
+}  // namespace
+
+void GameSetting::ShowMark(std::vector<Ref<GameObject>>& marks, int which) {
+    for (size_t i = 0; i < marks.size(); ++i) Show(marks[i], static_cast<int>(i) == which);
+}
+
+void GameSetting::Awake() {
+    // A stored "Off" must hold before any sound of the scene starts, so it is applied as the scene
+    // wakes as well as at its start.
+    ApplyStoredSound();
+}
+
+void GameSetting::Start() {
+    if (!Prefs::HasKey("QualitySetting")) Prefs::SetInt("QualitySetting", 0);
+    ApplyStoredSound();
+    QualitySetting(Prefs::GetInt("QualitySetting"));
+    WeatherAffect(Prefs::GetInt("WhichWeatherSelected"));
+}
+
+void GameSetting::ApplyStoredSound() {
+    if (Prefs::HasKey("Sound") && Prefs::GetString("Sound") == "Off") SoundOff();
+    else SoundOn();
+}
+
+void GameSetting::SoundOn() {
+    Prefs::SetString("Sound", "On");
+    AudioListener::SetPause(false);
+    IsSound = false;
+    ShowMark(HighLightSound, 0);
+}
+
+void GameSetting::SoundOff() {
+    Prefs::SetString("Sound", "Off");
+    AudioListener::SetPause(true);
+    IsSound = true;
+    ShowMark(HighLightSound, 1);
+}
+
+void GameSetting::QualitySetting(int q) {
+    if (q < 0 || q > 2) return;
+    QualitySettings::SetQualityLevel(kQualityLevels[q]);
+    Prefs::SetInt("QualitySetting", q);
+    ShowMark(HighLightQuality, q);
+}
+
+void GameSetting::WeatherAffect(int w) {
+    if (!Prefs::HasKey("WhichWeatherSelected")) Prefs::SetInt("WhichWeatherSelected", 0);
+    if (w >= 0 && w <= 2) {
+        const WeatherLook& look = kWeathers[w];
+        Prefs::SetInt("WhichWeatherSelected", w);
+        Show(RAIN, look.rain);
+        if (GameObject* sun = DirectionalLight.get())
+            if (Light* light = sun->GetComponent<Light>()) light->intensity = look.sunIntensity;
+        RenderSettings& rs = RenderSettings::Of(gameObject().scene());
+        rs.ambientLight = w == 0 ? DayColor : w == 1 ? NightColor : RainColor;
+        rs.skybox = look.nightSky ? SkyboxNight : SkyboxDay;
+        for (const Ref<GameObject>& h : HeadLight) Show(h, look.headlights);
+        ShowMark(HighLightWeather, w);
+    }
+    ProcessState::WhichWeather = w;
+}
+
+}  // namespace rb::game

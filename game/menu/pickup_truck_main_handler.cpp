@@ -1,0 +1,237 @@
+#include "game/menu/pickup_truck_main_handler.h"
+
+#include <algorithm>
+#include <array>
+
+#include "engine/core/settings.h"
+#include "engine/prefs/prefs.h"
+#include "game/menu/menu_services.h"
+#include "game/menu/pick_up_truck_selection_handler.h"
+#include "game/state/pick_up_truck_loading.h"
+#include "game/state/scene_flow.h"
+
+namespace rb::game {
+
+namespace {
+
+void Show(const Ref<GameObject>& obj, bool on) {
+    if (GameObject* g = obj.get()) g->SetActive(on);
+}
+
+bool IsShown(const Ref<GameObject>& obj) {
+    GameObject* g = obj.get();
+    return g && g->activeInHierarchy();
+}
+
+// Opens a level button: clickable, its padlock hidden.
+void SetUnlocked(Button& b) {
+    b.SetInteractable(true);
+    if (GameObject* lock = b.FindChild("LockImage")) lock->SetActive(false);
+}
+
+void MarkCompleted(Button& b) {
+    if (GameObject* stars = b.FindChild("ShineStars")) stars->SetActive(true);
+}
+
+}  // namespace
+
+void PickupTruckMainHandler::Awake() { LevelLockUnlockData(); }
+
+void PickupTruckMainHandler::LevelLockUnlockData() {
+    struct ModeView {
+        GameMode mode;
+        std::vector<Ref<Button>>* buttons;
+        Ref<Text>* text;
+    };
+    const std::array<ModeView, 4> modes{{
+        {GameMode::Tracks, &LevelButtonTracks, &TrackModLevelsT},
+        {GameMode::Stunt, &LevelButtonStunt, &StuntModeLevelsT},
+        {GameMode::Spline, &LevelButtonSpline, &RoadModLevelsT},
+        {GameMode::Parking, &LevelButton_Parking, &ParkingModeLevelsT},
+    }};
+    for (const ModeView& m : modes) {
+        const char* key = KeysFor(m.mode).unlockCounter;
+        int counter = 1;
+        if (Prefs::HasKey(key)) {
+            // A damaged counter never locks level 1, and never reaches past the last button.
+            counter = std::clamp(Prefs::GetInt(key), 1, kLevelsPerMode);
+        } else {
+            Prefs::SetInt(key, 1);
+        }
+        auto& buttons = *m.buttons;
+        const int open = std::min<int>(counter, static_cast<int>(buttons.size()));
+        for (int i = 0; i < open; ++i) {
+            if (Button* b = buttons[static_cast<size_t>(i)].get()) SetUnlocked(*b);
+            if (i >= 1)
+                if (Button* prev = buttons[static_cast<size_t>(i - 1)].get()) MarkCompleted(*prev);
+        }
+        if (Text* t = m.text->get()) t->SetText(std::to_string(counter - 1));
+    }
+}
+
+void PickupTruckMainHandler::Start() {
+    MenuServices& ads = Services();
+    ads.HideBanner(1);
+    ads.HideBanner(0);
+    _PickUpTruckSelectionHandler = Engine::Current().FindObjectOfType<PickUpTruckSelectionHandler>();
+    if (IsFromPlayScene) {
+        IsFromPlayScene = false;
+        Show(Rewarded_IntersPopUp, true);
+        ads.ShowBanner(1);
+        StartRoutine(RewardedInter());
+    }
+    // The greeting of the process's first menu, with the banner slots that go with it.
+    if (PickUpTruckLoading::FirstTime)
+        if (auto* welcome = Engine::Current().FindObjectOfType<PickUpTruckLoading>()) {
+            welcome->ads = ads.Steps();
+            welcome->StartRoutine(welcome->LoadingNextScene());
+        }
+}
+
+void PickupTruckMainHandler::Update() {
+    MenuServices& ads = Services();
+    if (!ads.IsAdWatched() || ads.RewardedAdFor() != "Free_Coins") return;
+    ads.SetIsAdWatched(false);
+    ads.SetRewardedAdFor("");
+    const int coins = Prefs::GetInt("GameCoins") + 500;
+    Prefs::SetInt("GameCoins", coins);
+    if (PickUpTruckSelectionHandler* garage = _PickUpTruckSelectionHandler.get())
+        if (Text* t = garage->TotalGameCoins.get()) t->SetText(std::to_string(coins));
+    StartRoutine(CongoPopUpC());
+}
+
+void PickupTruckMainHandler::OnWhichButtonClick(const std::string& WhichButton) {
+    MenuServices& ads = Services();
+    if (WhichButton == "RateUs") {
+        ads.OpenURL(Settings::Get("store.page"));
+        ads.CustomEvent("RateUS");
+    } else if (WhichButton == "OnExit") {
+        Show(ExitPanel, true);
+        ads.ShowBanner(1);
+    } else if (WhichButton == "Yes") {
+        Engine::Current().RequestQuit();
+    } else if (WhichButton == "No") {
+        Show(ExitPanel, false);
+        ads.HideBanner(1);
+    } else if (WhichButton == "BackFromSettings") {
+        ads.HideBanner(1);
+        StartRoutine(ShowInterstitalAD());
+        Show(SettingPanel, false);
+        Show(Mainpanel, true);
+    } else if (WhichButton == "BackButton") {
+        if (IsShown(LevelTracksPanel) || IsShown(LevelStuntPanel) || IsShown(LevelSplinePanel) ||
+            IsShown(LevelParkingPanel)) {
+            SetLevelPanelsActive(false);
+            Show(ModeSelectionPanel, true);
+        } else if (IsShown(ModeSelectionPanel)) {
+            Show(ModeSelectionPanel, false);
+            Show(GarageSelectionPanel, true);
+            ads.HideBanner(2);
+            StartRoutine(ShowInterstitalAD());
+        }
+    } else if (WhichButton == "SkipRewardedInter") {
+        StopAllRoutines();
+        ads.HideBanner(1);
+        Show(Rewarded_IntersPopUp, false);
+        StartRoutine(Loading1stScreen(Loading, Mainpanel, IsHome, ads.Steps()));
+    } else if (WhichButton == "GetFreeCoins_Panel") {
+        Show(VideoAdPopUp, true);
+    } else if (WhichButton == "WatchVideoAd") {
+        ads.ShowRewardedVideoAd();
+        ads.SetRewardedAdFor("Free_Coins");
+    }
+}
+
+void PickupTruckMainHandler::SetLevelPanelsActive(bool on) {
+    for (const Ref<GameObject>* p : {&LevelTracksPanel, &LevelStuntPanel, &LevelSplinePanel, &LevelParkingPanel})
+        Show(*p, on);
+}
+
+Routine PickupTruckMainHandler::RewardedInter() {
+    while (CountDownTime2 > 0) {
+        if (Text* t = CountDownTextR.get()) t->SetText("0" + std::to_string(CountDownTime2));
+        --CountDownTime2;
+        co_await WaitForSecondsRealtime{1.0};
+    }
+    Services().ShowRewardedInterstitialAd();
+    co_await WaitForSecondsRealtime{1.0};
+    Show(Rewarded_IntersPopUp, false);
+    Services().HideBanner(1);
+}
+
+Routine PickupTruckMainHandler::CongoPopUpC() {
+    Show(CongoPopUp, true);
+    co_await WaitForSecondsRealtime{2.0};
+    Show(CongoPopUp, false);
+}
+
+Routine PickupTruckMainHandler::ShowInterstitalAD() {
+    Services().ShowInterstitial();
+    const WaitUntil adOver{[] { return Services().MoveOnAfterAd(); }};
+    co_await adOver;
+    Show(Loading, false);
+}
+
+void PickupTruckMainHandler::ClickSound() {
+    // A click within the half second of the last one starts its sound afresh.
+    StopRoutine(clickSound_);
+    clickSound_ = StartRoutine(ButtonSoundC());
+}
+
+Routine PickupTruckMainHandler::ButtonSoundC() {
+    // Off and on again, so a click that follows another within the half second sounds as well.
+    Show(ButtonSound, false);
+    Show(ButtonSound, true);
+    co_await WaitForSeconds{0.5};
+    Show(ButtonSound, false);
+}
+
+void PickupTruckMainHandler::Share() {
+    const bool copied = Services().ShareText("text/plain", "Korvamix", Settings::Get("share.link"));
+    if (copied && ShareNotice) StartRoutine(ShareNoticeC());
+}
+
+Routine PickupTruckMainHandler::ShareNoticeC() {
+    Show(ShareNotice, true);
+    co_await WaitForSecondsRealtime{2.0};
+    Show(ShareNotice, false);
+}
+
+void PickupTruckMainHandler::PrivacyPolicy() { Services().OpenURL(Settings::Get("privacy.page")); }
+
+void PickupTruckMainHandler::OnAdCrossPer() {
+    if (CPInterstitialAd* view = _cppopUpAd.get(); view && view->CanShowAd()) view->ShowAd();
+}
+
+void PickupTruckMainHandler::OnModeSelection(int n) {
+    if (IsAd) Invoke("OnAdCrossPer", 0.5, [this] { OnAdCrossPer(); });
+    StartRoutine(OnModeSelectionH(n));
+}
+
+Routine PickupTruckMainHandler::OnModeSelectionH(int n) {
+    Show(ModeSelectionPanel, false);
+    if (IsAd) {
+        co_await WaitForSecondsRealtime{0.5};
+        IsAd = false;
+    }
+    Prefs::SetInt("Mode", n);
+    switch (n) {
+        case 1: Show(LevelTracksPanel, true); break;
+        case 2: Show(LevelStuntPanel, true); break;
+        case 3: Show(LevelSplinePanel, true); break;
+        case 4: Show(LevelParkingPanel, true); break;
+        default: break;
+    }
+}
+
+void PickupTruckMainHandler::ChooseLevel(GameMode mode, int n) {
+    Prefs::SetInt(KeysFor(mode).levelChoice, n);
+    StartRoutine(LoadingLvl(Loading, Services().Steps()));
+}
+
+void PickupTruckMainHandler::Lev(int n) { ChooseLevel(GameMode::Tracks, n); }
+void PickupTruckMainHandler::StuntLev(int n) { ChooseLevel(GameMode::Stunt, n); }
+void PickupTruckMainHandler::SplineRoadLev(int n) { ChooseLevel(GameMode::Spline, n); }
+void PickupTruckMainHandler::Parkinge_Lev(int n) { ChooseLevel(GameMode::Parking, n); }
+
+}  // namespace rb::game

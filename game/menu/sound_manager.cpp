@@ -1,0 +1,28 @@
+#include "game/menu/sound_manager.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/audio/audio_source.h"
+#include "game/menu/menu_services.h"
+
+namespace rb::game {
+
+void SoundManager::Awake() {
+    Services().KeepScreenAwake();
+    if (SoundManagerInstance && SoundManagerInstance.get() != this) {
+        // A copy in a scene loaded again: it goes before its music can start.
+        gameObject().SetActive(false);
+        Engine::Current().Destroy(&gameObject());
+        return;
+    }
+    SoundManagerInstance = this;
+    Engine::Current().KeepAcrossLoads(gameObject());
+}
+
+void SoundManager::Volume(float volume) {
+    if (std::isnan(volume)) return;
+    if (AudioSource* music = GetComponent<AudioSource>()) music->volume = std::clamp(volume, 0.0f, 1.0f);
+}
+
+}  // namespace rb::game

@@ -1,0 +1,25 @@
+#include "game/play/auto_move_and_rotate.h"
+
+#include "engine/core/engine.h"
+
+namespace rb::game {
+
+void AutoMoveAndRotate::Start() { m_LastRealTime = static_cast<float>(Time::realtimeSinceStartup()); }
+
+void AutoMoveAndRotate::Update() {
+    float d = static_cast<float>(Time::deltaTime());
+    if (ignoreTimescale) {
+        const float now = static_cast<float>(Time::realtimeSinceStartup());
+        d = now - m_LastRealTime;
+        m_LastRealTime = now;
+    }
+    transform().Translate(moveUnitsPerSecond.value * d, moveUnitsPerSecond.space);
+    // The turn follows the movement's space setting, not its own; coins are set up with both alike.
+    transform().Rotate(rotateDegreesPerSecond.value * d, moveUnitsPerSecond.space);
+}
+
+void AutoMoveAndRotate::Destroy_Object() { Invoke("Destroy_Object_Delay", 1.0, [this] { Destroy_Object_Delay(); }); }
+
+void AutoMoveAndRotate::Destroy_Object_Delay() { Engine::Current().Destroy(&gameObject()); }
+
+}  // namespace rb::game

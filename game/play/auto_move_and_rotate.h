@@ -1,0 +1,31 @@
+#pragma once
+#include <glm/glm.hpp>
+
+#include "engine/core/game_object.h"
+
+namespace rb::game {
+
+// A rate with the space it applies in.
+struct Vector3andSpace {
+    glm::vec3 value{0.0f};
+    Space space = Space::Self;
+};
+
+// Moves and turns its object at constant rates (the coins spin, and fly off when picked up).
+class AutoMoveAndRotate : public Behaviour {
+public:
+    Vector3andSpace moveUnitsPerSecond;
+    Vector3andSpace rotateDegreesPerSecond;
+    bool ignoreTimescale = false;
+
+    void Start() override;
+    void Update() override;
+    // Removes the object one game second from now.
+    void Destroy_Object();
+    void Destroy_Object_Delay();
+
+private:
+    float m_LastRealTime = 0.0f;
+};
+
+}  // namespace rb::game

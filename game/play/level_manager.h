@@ -1,0 +1,27 @@
+#pragma once
+#include <vector>
+
+#include "engine/core/game_object.h"
+
+namespace rb::game {
+
+class PickUpTruckPlayHandler;
+
+// A level's checkpoints in driving order: one is shown at a time, the collected ones are counted, and
+// the chosen truck's guide arrow points at the next.
+class levelManager : public Behaviour {
+public:
+    std::vector<Ref<GameObject>> LevelsCheckPoint;  // trigger volumes tagged "CheckPoint"; only the first active
+    int Counter = 0;                                // the next to collect, = the number collected
+    Ref<PickUpTruckPlayHandler> _pickUpTruckPlayHandler;
+
+    void Start() override;
+    void Update() override;
+    // The truck's trigger handler calls this after it deactivated the entered checkpoint.
+    void CheckPointCounter();
+
+    // The checkpoint to drive to now, or null once all are collected.
+    GameObject* CurrentCheckPoint() const;
+};
+
+}  // namespace rb::game

@@ -1,0 +1,385 @@
+#include "game/play/pick_up_truck_play_handler.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "engine/audio/audio_source.h"
+#include "engine/core/settings.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/prefs/prefs.h"
+#include "engine/render/light.h"
+#include "engine/render/render_settings.h"
+#include "engine/vehicle/player_vehicles.h"
+#include "engine/vehicle/vehicle_controller.h"
+#include "game/play/play_services.h"
+#include "game/play/text_pulse.h"
+#include "game/play/truck/shoot_3d_manager.h"
+
+namespace rb::game {
+
+namespace {
+void Show(const Ref<GameObject>& g, bool on) {
+    if (g) g->SetActive(on);
+}
+void SetText(const Ref<Text>& t, const std::string& s) {
+    if (t) t->SetText(s);
+}
+PlayServices& Services() { return PlayServices::Get(); }
+void SetEngine(GameObject* truck, bool on) {
+    if (truck)
+        if (auto* v = truck->GetComponent<VehicleController>()) v->SetEngineOn(on);
+}
+}  // namespace
+
+std::string TwoDigits(int value) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%02d", value);
+    return buf;
+}
+
+GameObject* PickUpTruckPlayHandler::ChosenTruck() const {
+    if (AllPickUpTruck.empty()) return nullptr;
+    // A stored index beyond the list (a truck list that shrank) drives the nearest truck there is.
+    const int i = std::clamp(ProcessState::PickupNo, 0, static_cast<int>(AllPickUpTruck.size()) - 1);
+    return AllPickUpTruck[static_cast<size_t>(i)].get();
+}
+
+void PickUpTruckPlayHandler::SetTimeScale(double s) { Time::SetTimeScale(s); }
+
+void PickUpTruckPlayHandler::ApplyWeather() {
+    RenderSettings& look = RenderSettings::Of(gameObject().scene());
+    auto sun = [this](float intensity) {
+        if (DirectionalLight)
+            if (Light* l = DirectionalLight->GetComponent<Light>()) l->intensity = intensity;
+    };
+    switch (WhichWeather) {
+        case 0:
+            sun(1.1f);
+            look.ambientLight = DayColor;
+            look.skybox = SkyboxDay;
+            break;
+        case 1:
+            sun(0.1f);
+            look.ambientLight = NightColor;
+            look.skybox = SkyboxNight;
+            break;
+        case 2:
+            sun(0.3f);
+            look.ambientLight = RainColor;
+            look.skybox = SkyboxNight;
+            Show(RAIN, true);
+            break;
+        default: break;
+    }
+}
+
+void PickUpTruckPlayHandler::Start() {
+    Services().HideBanner(1);
+    Services().HideBanner(2);
+    ProcessState::IsFromPlayScene = true;
+    ProcessState::IsAd = true;
+    ApplyWeather();
+    Timer = 260;
+    if (!AllPickUpTruck.empty()) {
+        ProcessState::PickupNo = std::clamp(ProcessState::PickupNo, 0, static_cast<int>(AllPickUpTruck.size()) - 1);
+        if (GameObject* truck = ChosenTruck()) {
+            truck->SetActive(true);
+            SetEngine(truck, false);
+        }
+    }
+    if (!Prefs::HasKey("ControlNo")) Prefs::SetInt("ControlNo", 0);
+    Services().KeepScreenAwake();
+    Show(PausePanel, false);
+    if (!Prefs::HasKey("Sound")) {
+        Prefs::SetString("Sound", "On");
+        AudioListener::SetPause(false);
+    }
+    StartRoutine(TimerForLevel());
+    const int mode = Prefs::GetInt("Mode");
+    switch (mode) {
+        case 1:
+        case 2:
+        case 3: Services().StartLevel(mode, Prefs::GetInt(KeysFor(mode).levelChoice)); break;
+        case 4:
+            Show(ResumeBtnsPanel, false);
+            Show(FailBtnsPanel, true);
+            RenderSettings::Of(gameObject().scene()).fogStartDistance = -110.0f;
+            RenderSettings::Of(gameObject().scene()).fogEndDistance = 650.0f;
+            Show(MountainBg, false);
+            Services().StartLevel(4, Prefs::GetInt("Parking_Levels"));
+            if (SceneCam) SceneCam->farClipPlane = 1000.0f;
+            for (auto& a : DirectionalArrows) Show(a, false);
+            break;
+        default: break;
+    }
+    Services().whichPickup(ProcessState::PickupNo);
+    if (CameraZoomSlider) {
+        const float d = ChaseCam ? ChaseCam->thirdPersonDistance : PlayerVehicles::cameraDistance();
+        CameraZoomSlider->SetMinValue(d);
+        CameraZoomSlider->SetMaxValue(d + 5.0f);
+        CameraZoomSlider->SetValueWithoutNotify(d);
+    }
+}
+
+void PickUpTruckPlayHandler::Update() {
+    if (Services().IsAdWatched()) {
+        const std::string tag = Services().RewardedAdFor();
+        if (tag == "DoubleReward") DoubleRewardClaim();
+        else if (tag == "ResumeMission") ContinueGrant();
+        Services().SetIsAdWatched(false);
+        Services().SetRewardedAdFor("");
+    } else if (Services().RewardedAdFor() == "AdNotAvailable") {
+        Services().SetRewardedAdFor("");
+        StartRoutine(SorryC());
+    }
+    if (IsPointerD && _shoot3DManager) _shoot3DManager->OnStartRewind();
+    if (IsPointerU && _shoot3DManager) _shoot3DManager->OnStopRewind();
+}
+
+void PickUpTruckPlayHandler::FixedUpdate() {
+    if (Prefs::GetInt("Mode") != 4 && MountainBg)
+        if (GameObject* truck = ChosenTruck()) MountainBg->transform().SetPosition(truck->transform().position());
+    // Inert by design: nothing sets IsRewind.
+    if (IsRewind && IsLevelFAil && _shoot3DManager && _shoot3DManager->m_time < 1.0f) {
+        _shoot3DManager->OnStopRewind();
+        IsLevelFAil = false;
+        IsRewind = false;
+        Show(StartStopEngineBtn, true);
+    }
+}
+
+// ---- timer, outcome, pop-ups
+
+Routine PickUpTruckPlayHandler::TimerForLevel() {
+    while (Timer > 0) {
+        co_await WaitForSeconds{1.0};
+        --Timer;
+        SetText(SecText, TwoDigits(Timer % 60));
+        SetText(MinText, TwoDigits((Timer / 60) % 60));
+        if (Timer == 10) {
+            Show(TicTicSound, true);
+            if (SecText)
+                if (auto* pulse = SecText->GetComponent<TextPulse>()) pulse->SetEnabled(true);
+        }
+        if (Timer == 1) {
+            OnLvlFail();
+            Show(TicTicSound, false);
+        }
+    }
+}
+
+void PickUpTruckPlayHandler::OnLvlCpmlt() {
+    levelWon_ = true;
+    StartRoutine(AdPopUpOnUIPanel(1));
+    Show(CompleteSound, true);
+    SetText(TotalEarnCoinsT, std::to_string(TotalLevelCoins));
+    SetText(DoubleCoin_Ad_Text, std::to_string(2 * TotalLevelCoins));
+}
+
+void PickUpTruckPlayHandler::OnLvlFail() {
+    if (IsLevelFAil) return;
+    // A level that was won stays won: water or the last second reached while the completion sequence
+    // runs must not open the failure panel over the completion panel.
+    if (levelWon_) return;
+    StartRoutine(AdPopUpOnUIPanel(2));
+    IsLevelFAil = true;
+    Show(FailSound, true);
+}
+
+Routine PickUpTruckPlayHandler::AdPopUpOnUIPanel(int PanelNo) {
+    Show(BgSound, false);
+    SetTimeScale(0.05);
+    PlayerVehicles::SetEngineSound(EngineSound::Silent());
+    Show(PlayPanel, false);
+    co_await WaitForSecondsRealtime{1.0};
+    SetTimeScale(0.00001);
+    Services().ShowInterstitial();
+    co_await WaitUntil{[] { return PlayServices::Get().MoveOnAfterAd(); }};
+    co_await WaitForSecondsRealtime{1.0};
+    const int mode = Prefs::GetInt("Mode");
+    const bool known = IsValidMode(mode);
+    switch (PanelNo) {
+        case 1:
+            Show(LevelComplete, true);
+            Services().ShowBanner(1);
+            if (known) Services().MostCompletedLevel(mode, Prefs::GetInt(KeysFor(mode).levelChoice));
+            break;
+        case 2:
+            Show(LevelFailed, true);
+            SetEngine(ChosenTruck(), false);
+            if (known) Services().MostFailedLevel(mode, Prefs::GetInt(KeysFor(mode).levelChoice));
+            break;
+        case 3:
+            Show(PausePanel, true);
+            Services().ShowBanner(1);
+            break;
+        default: break;
+    }
+}
+
+Routine PickUpTruckPlayHandler::CongoPopUpC() {
+    Show(CongoPopUp, true);
+    co_await WaitForSecondsRealtime{1.0};
+    Show(CongoPopUp, false);
+}
+
+Routine PickUpTruckPlayHandler::SorryC() {
+    Show(SorryPopUp, true);
+    co_await WaitForSecondsRealtime{2.0};
+    Show(SorryPopUp, false);
+}
+
+Routine PickUpTruckPlayHandler::ButtonSoundC() {
+    Show(ButtonSound, true);
+    co_await WaitForSeconds{0.5};
+    Show(ButtonSound, false);
+}
+
+void PickUpTruckPlayHandler::DoubleRewardClaim() {
+    Services().SetIsAdWatched(false);
+    // Only an unpaid reward can be doubled: the offer is gone once the single reward was taken.
+    if (rewardPaid_) return;
+    rewardPaid_ = true;
+    Show(DoubleRewardBtn, false);
+    TotalLevelCoins *= 2;
+    SetText(TotalEarnCoinsT, std::to_string(TotalLevelCoins));
+    Prefs::SetInt("GameCoins", Prefs::GetInt("GameCoins") + TotalLevelCoins);
+    StartRoutine(CongoPopUpC());
+    Show(CompletePanelBtns, true);
+}
+
+void PickUpTruckPlayHandler::ContinueGrant() {
+    Show(FailSound, false);
+    Show(PanelRewinder, true);
+    Show(LevelFailed, false);
+    PlayerVehicles::SetEngineSound(EngineSound::Driving());
+    Show(BgSound, true);
+    StartRoutine(CongoPopUpC());
+}
+
+// ---- controls
+
+const std::vector<std::string>& PickUpTruckPlayHandler::ButtonNames() {
+    static const std::vector<std::string> names = {
+        "Pause", "Resume", "Restart", "Next", "Home", "RateUs", "OnLoseReward", "OnDoubleReward",
+        "OnVideoAd_FailPanel", "OnLose_FailPanel", "OnPointerDRewindSystem", "OnPointerURewindSystem", "IsRecord",
+        "EngineBtn", "Suspension", "SuspensionClose", "OnLight", "OnCameraZoom_Slider"};
+    return names;
+}
+
+void PickUpTruckPlayHandler::PlayUiButtons(const std::string& whichButton) {
+    const std::string& b = whichButton;
+    GameObject* truck = ChosenTruck();
+    Rigidbody* body = truck ? truck->GetComponent<Rigidbody>() : nullptr;
+    if (b == "Pause") {
+        StartRoutine(AdPopUpOnUIPanel(3));
+    } else if (b == "Resume") {
+        Services().HideBanner(1);
+        Show(PausePanel, false);
+        Show(PlayPanel, true);
+        SetTimeScale(1.0);
+        PlayerVehicles::SetEngineSound(EngineSound::Driving());
+        Show(BgSound, true);
+    } else if (b == "Restart") {
+        Engine::Current().LoadScene("PlayScene");
+    } else if (b == "Next") {
+        const int mode = Prefs::GetInt("Mode");
+        if (IsValidMode(mode)) {
+            const char* key = KeysFor(mode).levelChoice;
+            Prefs::SetInt(key, Prefs::GetInt(key) + 1);
+        }
+        Engine::Current().LoadScene("PlayScene");
+    } else if (b == "Home") {
+        Engine::Current().LoadScene("MainScene");
+        ProcessState::IsHome = true;
+    } else if (b == "RateUs") {
+        Services().OpenURL(Settings::Get("store.page"));
+    } else if (b == "OnLoseReward") {
+        if (rewardPaid_) return;
+        rewardPaid_ = true;
+        Show(DoubleRewardBtn, false);
+        Show(CompletePanelBtns, true);
+        Prefs::SetInt("GameCoins", Prefs::GetInt("GameCoins") + TotalLevelCoins);
+    } else if (b == "OnDoubleReward") {
+        Services().ShowRewardedVideoAd();
+        Services().SetRewardedAdFor("DoubleReward");
+    } else if (b == "OnVideoAd_FailPanel") {
+        Services().SetRewardedAdFor("ResumeMission");
+        Services().ShowRewardedVideoAd();
+    } else if (b == "OnLose_FailPanel") {
+        Show(FailBtnsPanel, true);
+        Show(ResumeBtnsPanel, false);
+    } else if (b == "OnPointerDRewindSystem") {
+        IsPointerD = true;
+        IsPointerU = false;
+        if (_shoot3DManager) _shoot3DManager->isrecord = true;
+        SetTimeScale(1.0);
+    } else if (b == "OnPointerURewindSystem") {
+        IsPointerD = false;
+        IsPointerU = true;
+        if (_shoot3DManager) _shoot3DManager->isrecord = false;
+    } else if (b == "IsRecord") {
+        if (_shoot3DManager) _shoot3DManager->isrecord = true;
+        if (body) body->SetKinematic(false);
+        IsLevelFAil = false;
+        SetTimeScale(1.0);
+    } else if (b == "EngineBtn") {
+        if (body) body->SetKinematic(false);
+        IsLevelFAil = false;
+        Show(PlayPanel, true);
+        Show(BgSound, true);
+        // Play resumes here as it does with "IsRecord": after a continue the game stands at 1/100000
+        // speed until a rewind control raises it, and this button is one of those controls.
+        SetTimeScale(1.0);
+    } else if (b == "Suspension") {
+        Show(SuspensionPanel, true);
+        if (body) body->SetDrag(2000.0f);
+    } else if (b == "SuspensionClose") {
+        Show(SuspensionPanel, false);
+        if (body) body->SetDrag(0.01f);
+    } else if (b == "OnLight") {
+        const bool on = !IsLight;
+        for (auto& h : HeadLight) Show(h, on);
+        IsLight = on;
+    } else if (b == "OnCameraZoom_Slider") {
+        if (CameraZoomSlider) PlayerVehicles::SetCameraDistance(CameraZoomSlider->value());
+    }
+}
+
+void PickUpTruckPlayHandler::ChangeControl() {
+    switch (PlayerVehicles::mobileControlModeIndex()) {
+        case 2:
+            PlayerVehicles::SetMobileControlModeIndex(1);
+            Show(ArrowS, true);
+            Show(TiltS, false);
+            Show(SteeringS, false);
+            break;
+        case 0:
+            PlayerVehicles::SetMobileControlModeIndex(2);
+            Show(ArrowS, false);
+            Show(TiltS, false);
+            Show(SteeringS, true);
+            break;
+        case 1:
+            PlayerVehicles::SetMobileControlModeIndex(0);
+            Show(ArrowS, false);
+            Show(TiltS, true);
+            Show(SteeringS, false);
+            break;
+        default: break;
+    }
+}
+
+void PickUpTruckPlayHandler::SoundOnOff() {
+    if (Prefs::HasKey("Sound") && Prefs::GetString("Sound") == "On") {
+        Prefs::SetString("Sound", "Off");
+        AudioListener::SetPause(true);
+    } else {
+        Prefs::SetString("Sound", "On");
+        AudioListener::SetPause(false);
+    }
+}
+
+void PickUpTruckPlayHandler::ClickSound() { StartRoutine(ButtonSoundC()); }
+
+}  // namespace rb::game

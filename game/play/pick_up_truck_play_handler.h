@@ -1,0 +1,114 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "engine/core/engine.h"
+#include "engine/render/camera.h"
+#include "engine/render/material.h"
+#include "engine/vehicle/vehicle_camera.h"
+#include "engine/ui/controls.h"
+#include "engine/ui/graphic.h"
+#include "game/state/game_state.h"
+
+namespace rb::game {
+
+class Shoot3DManager;
+
+// The play scene's controller: the start of a level run (weather, the chosen truck with its engine
+// off, first-run defaults, parking adjustments, the zoom slider, analytics), the level timer, the
+// completion and failure sequences with their pop-ups and interstitial, the reward and the continue,
+// the rewind hook and every in-play button. The scene set-up wires every reference below.
+class PickUpTruckPlayHandler : public Behaviour {
+public:
+    std::vector<Ref<GameObject>> AllPickUpTruck;     // by truck index, all inactive in the scene
+    std::vector<Ref<GameObject>> DirectionalArrows;  // one guide arrow per truck index
+    Ref<GameObject> SteeringS, ArrowS, TiltS;
+    Ref<GameObject> PausePanel;
+    Ref<GameObject> LevelFailed;
+    Ref<GameObject> LevelComplete;
+    Ref<GameObject> PlayPanel;
+    Ref<GameObject> CompletePanelBtns;
+    Ref<GameObject> SuspensionPanel;
+    Ref<GameObject> TerrainEnvironment;
+    Ref<GameObject> ParkingEnv;
+    Ref<GameObject> DoubleRewardBtn;
+    Ref<GameObject> CongoPopUp, SorryPopUp;
+    Ref<GameObject> MountainBg;
+    Ref<GameObject> ResumeBtnsPanel;
+    Ref<GameObject> FailBtnsPanel;
+    Ref<GameObject> PanelRewinder;
+    Ref<GameObject> FailSound, CompleteSound, BgSound;
+    Ref<GameObject> NextButton;
+    Ref<Camera> SceneCam;
+    Ref<VehicleCamera> ChaseCam;
+    std::vector<Ref<GameObject>> HeadLight;
+    bool IsLight = false;
+    bool IsLevelFAil = false;
+    Ref<GameObject> DirectionalLight;
+    Ref<GameObject> RAIN;
+    Ref<GameObject> TicTicSound;
+    Ref<GameObject> ButtonSound;
+    int Timer = 0;
+    Ref<Text> SecText, MinText;
+    Ref<Text> TotalEarnCoinsT;
+    Ref<Text> TCoins_Collect_Complete;
+    Ref<Text> CollectCoinsInGame_Text;
+    Ref<Text> DoubleCoin_Ad_Text;
+    int TotalLevelCoins = 0;
+    static inline int& WhichWeather = ProcessState::WhichWeather;
+    glm::vec4 DayColor{0.55f, 0.58f, 0.62f, 1.0f};
+    glm::vec4 NightColor{0.08f, 0.09f, 0.16f, 1.0f};
+    glm::vec4 RainColor{0.25f, 0.27f, 0.3f, 1.0f};
+    std::shared_ptr<Material> SkyboxDay, SkyboxNight;
+    Ref<Slider> CameraZoomSlider;
+    Ref<Shoot3DManager> _shoot3DManager;
+    bool IsPointerD = false;
+    bool IsPointerU = false;
+    // Nothing sets it (the rewind ends through its own controls); its test in the physics step stays
+    // as it is so the behaviour can be switched on later.
+    bool IsRewind = false;
+    Ref<GameObject> StartStopEngineBtn;
+
+    void Start() override;
+    void Update() override;
+    void FixedUpdate() override;
+
+    // Called by the truck's trigger handler.
+    void OnLvlCpmlt();
+    void OnLvlFail();
+
+    // Bound to the scene's controls.
+    void PlayUiButtons(const std::string& whichButton);
+    void ChangeControl();
+    void SoundOnOff();
+    void ClickSound();
+
+    // The chosen truck (AllPickUpTruck[PickupNo]); null when the list is empty.
+    GameObject* ChosenTruck() const;
+    // The 18 names PlayUiButtons acts on.
+    static const std::vector<std::string>& ButtonNames();
+
+    // Routines (public so tests and tools can see them run).
+    Routine TimerForLevel();
+    Routine AdPopUpOnUIPanel(int PanelNo);
+    Routine CongoPopUpC();
+    Routine SorryC();
+    Routine ButtonSoundC();
+
+private:
+    void ApplyWeather();
+    void DoubleRewardClaim();
+    void ContinueGrant();
+    void SetTimeScale(double s);
+    // A completion is under way or done: a failure can no longer start (see OnLvlFail).
+    bool levelWon_ = false;
+    // The reward of this run went into the balance (single or doubled); it is paid once.
+    bool rewardPaid_ = false;
+};
+
+// "00" format of the timer labels.
+std::string TwoDigits(int value);
+
+}  // namespace rb::game

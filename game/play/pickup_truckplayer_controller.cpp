@@ -1,0 +1,143 @@
+#include "game/play/pickup_truckplayer_controller.h"
+
+#include <algorithm>
+
+#include "engine/audio/audio_source.h"
+#include "engine/physics/collider.h"
+#include "engine/prefs/prefs.h"
+#include "game/play/auto_move_and_rotate.h"
+#include "game/play/level_manager.h"
+#include "game/play/pick_up_truck_play_handler.h"
+#include "engine/render/mesh_renderer.h"
+#include "game/play/truck/shoot_3d_manager.h"
+#include "game/state/game_state.h"
+
+namespace rb::game {
+
+namespace {
+// The level a stored number stands for. Menus only store 1 to 10, but a level list may be shorter
+// (or a stored value damaged): the nearest level there is gets built instead of none.
+int ClampLevel(int n, size_t count) {
+    if (count == 0) return 0;
+    return std::clamp(n, 1, static_cast<int>(count));
+}
+
+void PlaceAt(Transform& t, const StartPoint& p) {
+    t.SetPosition(p.position);
+    t.SetRotation(p.rotation);
+}
+}  // namespace
+
+void PickupTruckplayerController::Start() {
+    if (shoot3dManager) shoot3dManager->SetActive(true);
+    _pickUpTruckPlayHandler = Engine::Current().FindObjectOfType<PickUpTruckPlayHandler>();
+    Time::SetTimeScale(1.0);
+    if (LevelFailed) LevelFailed->SetActive(false);
+    TotalCollectCoins = 0;
+
+    const int mode = Prefs::GetInt("Mode");
+    GameObject* level = nullptr;
+    // A mode's start points and level objects share their index: level N uses element N - 1 of both
+    // (parking levels all start at the first start point).
+    auto build = [&](const std::vector<StartPoint>& starts, const std::vector<Ref<GameObject>>& levels,
+                     bool firstStartOnly) {
+        const size_t count = firstStartOnly ? (starts.empty() ? 0 : levels.size()) : std::min(levels.size(), starts.size());
+        const int n = ClampLevel(Prefs::GetInt(KeysFor(mode).levelChoice), count);
+        if (n == 0) return;
+        builtLevel_ = n;
+        const size_t i = static_cast<size_t>(n - 1);
+        PlaceAt(transform(), starts[firstStartOnly ? 0 : i]);
+        level = levels[i].get();
+        if (level) level->SetActive(true);
+    };
+    auto placeTerrain = [&] {
+        if (_pickUpTruckPlayHandler && _pickUpTruckPlayHandler->TerrainEnvironment) {
+            const GameObject& tpl = *_pickUpTruckPlayHandler->TerrainEnvironment;
+            GameObject* copy =
+                gameObject().scene().Instantiate(tpl, tpl.transform().position(), tpl.transform().rotation());
+            // The template waits inactive; its copy is the ground the level stands on.
+            if (copy) copy->SetActive(true);
+        }
+    };
+    switch (mode) {
+        case 1:
+            placeTerrain();
+            build(PlayerStartingPositionTracks, TrackLevels, false);
+            break;
+        case 2:
+            placeTerrain();
+            build(PlayerStartingPositionStunt, StuntLevels, false);
+            break;
+        case 3: build(PlayerStartingPositionSpline, SplineRoadLevel, false); break;
+        case 4:
+            if (_pickUpTruckPlayHandler && _pickUpTruckPlayHandler->ParkingEnv)
+                _pickUpTruckPlayHandler->ParkingEnv->SetActive(true);
+            build(PlayerStartingPosition_Parking, Parking_Levels, true);
+            break;
+        default: break;
+    }
+    LM = Engine::Current().FindObjectOfType<levelManager>();
+    if (level && LM)
+        ShowMessage("CHECKPOINTS: <COLOR=orange> " + std::to_string(LM->LevelsCheckPoint.size()) + "</COLOR>");
+}
+
+void PickupTruckplayerController::ShowMessage(const std::string& text) {
+    if (!CollectingThings_Text) return;
+    CollectingThings_Text->SetActive(false);
+    if (Text* t = CollectingThings_Text->GetComponent<Text>()) t->SetText(text);
+    CollectingThings_Text->SetActive(true);
+}
+
+Routine PickupTruckplayerController::CheckPointCollectS() {
+    if (CheckPointSound) CheckPointSound->SetActive(true);
+    co_await WaitForSeconds{2.0};
+    if (CheckPointSound) CheckPointSound->SetActive(false);
+}
+
+void PickupTruckplayerController::OnTriggerEnter(Collider& other) { OnVolumeEntered(other.gameObject()); }
+
+void PickupTruckplayerController::OnVolumeEntered(GameObject& v) {
+    PickUpTruckPlayHandler* play = _pickUpTruckPlayHandler.get();
+    if (v.CompareTag("CheckPoint")) {
+        v.SetActive(false);
+        if (LM) LM->CheckPointCounter();
+        StartRoutine(CheckPointCollectS());
+        const size_t total = LM ? LM->LevelsCheckPoint.size() : 0;
+        const int counter = LM ? LM->Counter : 0;
+        ShowMessage("CHECKPOINTS: <COLOR=orange>" + std::to_string(counter) + "</COLOR>/" + std::to_string(total));
+        if (play && play->_shoot3DManager) play->_shoot3DManager->SetTime();
+    }
+    if (v.CompareTag("Finish")) {
+        if (play) {
+            if (play->TCoins_Collect_Complete) play->TCoins_Collect_Complete->SetText(std::to_string(TotalCollectCoins));
+            play->TotalLevelCoins = TotalCollectCoins + 1000;
+        }
+        ShowMessage("<COLOR=orange> FINISH </COLOR>");
+        if (auto* box = v.GetComponent<BoxCollider>()) box->SetEnabled(false);
+        if (IsValidMode(Prefs::GetInt("Mode")) && RecordLevelFinished() && play && play->NextButton)
+            play->NextButton->SetActive(true);
+        if (play) play->OnLvlCpmlt();
+    } else if (v.CompareTag("Water")) {
+        if (play && !(play->LevelComplete && play->LevelComplete->activeInHierarchy())) play->OnLvlFail();
+    } else if (v.name() == "OnFinish") {
+        if (GameObject* finish = Engine::Current().FindWithTag("Finish")) {
+            if (auto* box = finish->GetComponent<BoxCollider>()) box->SetEnabled(true);
+            // The finish banner: the first renderer on the finish or below it.
+            if (auto* banner = finish->GetComponentInChildren<MeshRenderer>(true)) banner->enabled = true;
+        }
+    } else if (v.CompareTag("Coin")) {
+        if (auto* box = v.GetComponent<BoxCollider>()) box->SetEnabled(false);
+        if (auto* mover = v.GetComponent<AutoMoveAndRotate>()) {
+            mover->moveUnitsPerSecond.value = glm::vec3(0.0f, 0.0f, -10.0f);
+            mover->rotateDegreesPerSecond.value = glm::vec3(0.0f, 0.0f, 600.0f);
+            mover->Destroy_Object();
+        }
+        ShowMessage("COINS: <COLOR=orange> +50</COLOR>");
+        if (CoinsPick_Sound)
+            if (auto* src = CoinsPick_Sound->GetComponent<AudioSource>()) src->Play();
+        TotalCollectCoins += 50;
+        if (play && play->CollectCoinsInGame_Text) play->CollectCoinsInGame_Text->SetText(std::to_string(TotalCollectCoins));
+    }
+}
+
+}  // namespace rb::game

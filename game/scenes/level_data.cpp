@@ -1,0 +1,269 @@
+#include "game/scenes/level_data.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+
+#include "game/scenes/data_reader.h"
+#include "game/scenes/truck_data.h"
+
+namespace rb::game {
+
+using data::DataError;
+using data::Node;
+
+const char* ModeFolder(int mode) {
+    switch (mode) {
+        case 2: return "stunt";
+        case 3: return "spline";
+        case 4: return "parking";
+        default: return "tracks";
+    }
+}
+
+namespace {
+
+// Smooth seeded bumps: value noise on a 16 m lattice, cosine-blended, so the terrain is the same on
+// every run and every machine (no library random numbers).
+float LatticeValue(int seed, int x, int z) {
+    uint32_t h = static_cast<uint32_t>(seed) * 0x9E3779B1u ^ static_cast<uint32_t>(x) * 0x85EBCA77u ^
+                 static_cast<uint32_t>(z) * 0xC2B2AE3Du;
+    h ^= h >> 15;
+    h *= 0x2C1B3C6Du;
+    h ^= h >> 12;
+    h *= 0x297A2D39u;
+    h ^= h >> 15;
+    return static_cast<float>(h & 0xFFFFu) / 65535.0f * 2.0f - 1.0f;
+}
+
+float Bumps(int seed, float x, float z) {
+    constexpr float kCell = 16.0f;
+    const float gx = x / kCell, gz = z / kCell;
+    const int ix = static_cast<int>(std::floor(gx)), iz = static_cast<int>(std::floor(gz));
+    auto blend = [](float t) { return (1.0f - std::cos(t * 3.14159265f)) * 0.5f; };
+    const float fx = blend(gx - static_cast<float>(ix)), fz = blend(gz - static_cast<float>(iz));
+    const float a = LatticeValue(seed, ix, iz), b = LatticeValue(seed, ix + 1, iz);
+    const float c = LatticeValue(seed, ix, iz + 1), d = LatticeValue(seed, ix + 1, iz + 1);
+    return (a + (b - a) * fx) + ((c + (d - c) * fx) - (a + (b - a) * fx)) * fz;
+}
+
+Placement ReadPlacement(const Node& n, glm::vec3 defaultSize, bool allowSize = true) {
+    if (allowSize) n.Allow({"position", "yaw", "size"});
+    else n.Allow({"position", "yaw"});
+    Placement p;
+    p.position = n.Vec3("position");
+    p.yaw = n.Number("yaw", -360.0f, 360.0f, 0.0f);
+    p.size = allowSize ? n.Vec3("size", defaultSize) : defaultSize;
+    for (int i = 0; i < 3; ++i)
+        if (p.size[i] <= 0.0f || p.size[i] > 2000.0f) n.Fail("size", "each size must be above 0 and at most 2000");
+    return p;
+}
+
+std::vector<Placement> ReadPlacements(const Node& n, const char* key, glm::vec3 defaultSize, bool required = false) {
+    std::vector<Placement> out;
+    for (const Node& e : n.Array(key, required)) out.push_back(ReadPlacement(e, defaultSize));
+    return out;
+}
+
+PropData ReadProp(const Node& n) {
+    n.Allow({"shape", "position", "yaw", "size", "color", "solid"});
+    PropData p;
+    const std::string shape = n.String("shape", "box");
+    if (shape == "box") p.shape = PropData::Shape::Box;
+    else if (shape == "cylinder") p.shape = PropData::Shape::Cylinder;
+    else if (shape == "sphere") p.shape = PropData::Shape::Sphere;
+    else n.Fail("shape", "\"" + shape + "\" is not a shape (box, cylinder, sphere)");
+    p.place.position = n.Vec3("position");
+    p.place.yaw = n.Number("yaw", -360.0f, 360.0f, 0.0f);
+    p.place.size = n.Vec3("size", glm::vec3(1.0f));
+    for (int i = 0; i < 3; ++i)
+        if (p.place.size[i] <= 0.0f || p.place.size[i] > 2000.0f) n.Fail("size", "each size must be above 0 and at most 2000");
+    p.color = data::ReadColor(n, "color", p.color);
+    p.solid = n.Bool("solid", true);
+    return p;
+}
+
+constexpr glm::vec3 kCheckpointSize{14.0f, 6.0f, 3.0f};
+constexpr glm::vec3 kFinishSize{14.0f, 6.0f, 3.0f};
+constexpr glm::vec3 kWaterSize{10.0f, 2.0f, 10.0f};
+
+LevelData ReadLevel(const Node& n, int mode, int number) {
+    n.Allow({"name", "start", "checkpoints", "coins", "water", "finish", "onFinish", "ramps", "props", "road",
+             "hurdles", "fallingPoint", "ground", "onTerrain", "sea"});
+    LevelData l;
+    l.mode = mode;
+    l.number = number;
+    l.name = n.String("name", std::string(ModeFolder(mode)) + " " + std::to_string(number));
+    if (mode == 4) {
+        if (n.Has("start")) n.Fail("start", "parking levels start at the parking environment's start point");
+    } else {
+        l.start = ReadPlacement(n.Child("start"), glm::vec3(1.0f), false);
+    }
+    l.checkpoints = ReadPlacements(n, "checkpoints", kCheckpointSize, true);
+    if (l.checkpoints.empty()) n.Fail("checkpoints", "a level needs at least one checkpoint");
+    if (l.checkpoints.size() > 100) n.Fail("checkpoints", "more than 100 checkpoints");
+    l.coins = n.Vec3List("coins", false);
+    if (l.coins.size() > 500) n.Fail("coins", "more than 500 coins");
+    l.water = ReadPlacements(n, "water", kWaterSize);
+    l.finish = ReadPlacement(n.Child("finish"), kFinishSize);
+    l.onFinish = ReadPlacement(n.Child("onFinish"), kCheckpointSize);
+    l.ramps = ReadPlacements(n, "ramps", glm::vec3(8.0f, 2.0f, 12.0f));
+    for (const Node& p : n.Array("props", false)) l.props.push_back(ReadProp(p));
+    if (auto road = n.OptionalChild("road")) {
+        road->Allow({"points", "width"});
+        l.roadPoints = road->Vec3List("points");
+        if (l.roadPoints.size() < 2) road->Fail("points", "a road needs at least two points");
+        l.roadWidth = road->Number("width", 3.0f, 60.0f, l.roadWidth);
+    } else if (mode == 3) {
+        n.Fail("road", "a spline level needs its road");
+    }
+    for (const Node& h : n.Array("hurdles", false)) {
+        h.Allow({"position", "templates"});
+        HurdleDropperData d;
+        d.position = h.Vec3("position");
+        d.templates = h.StringList("templates");
+        if (d.templates.empty()) h.Fail("templates", "a hurdle dropper needs at least one template");
+        for (const auto& t : d.templates)
+            if (t != "crate" && t != "barrel" && t != "rock" && t != "log")
+                h.Fail("templates", "\"" + t + "\" is not a hurdle (crate, barrel, rock, log)");
+        l.hurdles.push_back(std::move(d));
+    }
+    if (auto f = n.OptionalChild("fallingPoint")) {
+        f->Allow({"position", "yaw", "size", "enabled"});
+        FallingPointData d;
+        d.place.position = f->Vec3("position");
+        d.place.yaw = f->Number("yaw", -360.0f, 360.0f, 0.0f);
+        d.place.size = f->Vec3("size", glm::vec3(10.0f, 2.0f, 10.0f));
+        d.enabled = f->Bool("enabled", false);
+        l.fallingPoint = d;
+    }
+    if (auto g = n.OptionalChild("ground")) l.ground = ReadPlacement(*g, glm::vec3(40.0f, 1.0f, 40.0f));
+    l.onTerrain = n.Bool("onTerrain", true);
+    if (auto s = n.OptionalChild("sea")) l.sea = ReadPlacement(*s, glm::vec3(400.0f, 4.0f, 400.0f));
+    return l;
+}
+
+TerrainEnvData ReadTerrain(const Node& n) {
+    n.Allow({"origin", "size", "samples", "hills", "roughness", "seed", "water"});
+    TerrainEnvData t;
+    t.origin = n.Vec3("origin", t.origin);
+    const glm::vec3 size = n.Vec3("size", glm::vec3(t.size.x, 0.0f, t.size.y));
+    if (size.x < 10.0f || size.z < 10.0f || size.x > 5000.0f || size.z > 5000.0f)
+        n.Fail("size", "the terrain's sides go from 10 to 5000 metres ([x, 0, z])");
+    t.size = {size.x, size.z};
+    t.samples = n.Int("samples", 2, 1025, t.samples);
+    t.roughness = n.Number("roughness", 0.0f, 50.0f, t.roughness);
+    t.seed = n.Int("seed", 0, 1 << 30, t.seed);
+    for (const Node& h : n.Array("hills", false)) {
+        h.Allow({"at", "radius", "height"});
+        HillData d;
+        const glm::vec3 at = h.Vec3("at");
+        d.at = {at.x, at.z};
+        d.radius = h.Number("radius", 1.0f, 5000.0f);
+        d.height = h.Number("height", -200.0f, 200.0f);
+        t.hills.push_back(d);
+    }
+    t.water = ReadPlacements(n, "water", kWaterSize);
+    return t;
+}
+
+ParkingEnvData ReadParking(const Node& n) {
+    n.Allow({"center", "size", "start", "props"});
+    ParkingEnvData p;
+    p.center = n.Vec3("center", p.center);
+    const glm::vec3 size = n.Vec3("size", glm::vec3(p.size.x, 0.0f, p.size.y));
+    if (size.x < 10.0f || size.z < 10.0f || size.x > 5000.0f || size.z > 5000.0f)
+        n.Fail("size", "the lot's sides go from 10 to 5000 metres ([x, 0, z])");
+    p.size = {size.x, size.z};
+    p.start = ReadPlacement(n.Child("start"), glm::vec3(1.0f), false);
+    for (const Node& e : n.Array("props", false)) p.props.push_back(ReadProp(e));
+    return p;
+}
+
+}  // namespace
+
+float TerrainEnvData::HeightAt(float worldX, float worldZ) const {
+    float h = origin.y + roughness * Bumps(seed, worldX, worldZ);
+    for (const HillData& hill : hills) {
+        const float dx = worldX - hill.at.x, dz = worldZ - hill.at.y;
+        h += hill.height * std::exp(-(dx * dx + dz * dz) / (hill.radius * hill.radius));
+    }
+    return h;
+}
+
+LevelData LoadLevelFile(const std::filesystem::path& file, int mode, int number, std::string* error) {
+    try {
+        const nlohmann::json j = data::ReadJsonFile(file);
+        LevelData l = ReadLevel(Node(j, ""), mode, number);
+        l.file = file.string();
+        if (error) error->clear();
+        return l;
+    } catch (const std::exception& e) {
+        if (error) *error = file.string() + ": " + e.what();
+        return {};
+    }
+}
+
+LevelSet LoadLevels() { return LoadLevels(GameAssetsDir() / "levels"); }
+
+LevelSet LoadLevels(const std::filesystem::path& dir) {
+    LevelSet set;
+    const std::filesystem::path envFile = dir / "environments.json";
+    try {
+        const nlohmann::json j = data::ReadJsonFile(envFile);
+        Node root(j, "");
+        root.Allow({"terrain", "parking"});
+        set.terrain = ReadTerrain(root.Child("terrain"));
+        set.parking = ReadParking(root.Child("parking"));
+    } catch (const std::exception& e) {
+        set.error = envFile.string() + ": " + e.what();
+        return set;
+    }
+    // "level_NN.json": the level number from its file name, or 0 for any other file.
+    auto numberOf = [](const std::string& name) {
+        if (name.size() != 13 || name.compare(0, 6, "level_") != 0 || name.compare(8, 5, ".json") != 0) return 0;
+        if (!std::isdigit(static_cast<unsigned char>(name[6])) || !std::isdigit(static_cast<unsigned char>(name[7]))) return 0;
+        return (name[6] - '0') * 10 + (name[7] - '0');
+    };
+    for (int mode = 1; mode <= 4; ++mode) {
+        const std::filesystem::path folder = dir / ModeFolder(mode);
+        std::error_code ec;
+        if (!std::filesystem::is_directory(folder, ec)) {
+            set.error = folder.string() + ": the folder is missing; every mode needs at least one level";
+            return set;
+        }
+        std::vector<int> numbers;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+            if (const int n = numberOf(entry.path().filename().string()); n > 0) numbers.push_back(n);
+        }
+        std::sort(numbers.begin(), numbers.end());
+        if (numbers.empty()) {
+            set.error = folder.string() + ": no level files (level_01.json, level_02.json, ...)";
+            return set;
+        }
+        for (size_t i = 0; i < numbers.size(); ++i) {
+            const int expected = static_cast<int>(i) + 1;
+            char want[32];
+            std::snprintf(want, sizeof want, "level_%02d.json", expected);
+            if (numbers[i] != expected) {
+                set.error = (folder / want).string() + ": the file is missing (levels are numbered from 01 without gaps)";
+                return set;
+            }
+            if (expected > 10) {
+                set.error = (folder / want).string() + ": a mode has at most 10 levels";
+                return set;
+            }
+            std::string why;
+            LevelData l = LoadLevelFile(folder / want, mode, expected, &why);
+            if (!why.empty()) {
+                set.error = why;
+                return set;
+            }
+            set.modes[static_cast<size_t>(mode - 1)].push_back(std::move(l));
+        }
+    }
+    return set;
+}
+
+}  // namespace rb::game

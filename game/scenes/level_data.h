@@ -1,0 +1,106 @@
+#pragma once
+#include <array>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+namespace rb::game {
+
+// A box in the level: centre, turn about the vertical axis (degrees) and size (metres).
+struct Placement {
+    glm::vec3 position{0.0f};
+    float yaw = 0.0f;
+    glm::vec3 size{1.0f};
+};
+
+struct PropData {
+    enum class Shape { Box, Cylinder, Sphere };
+    Shape shape = Shape::Box;
+    Placement place;
+    glm::vec3 color{0.5f};
+    bool solid = true;  // has a collider
+};
+
+struct HurdleDropperData {
+    glm::vec3 position{0.0f};
+    std::vector<std::string> templates;  // "crate", "barrel", "rock", "log"
+};
+
+struct FallingPointData {
+    Placement place;
+    bool enabled = false;  // RingLevelConditions.IsFalling
+};
+
+// One level of one mode, as its file describes it. In the terrain modes (tracks, stunt) every y is a
+// height above the terrain surface at that point; elsewhere it is absolute.
+struct LevelData {
+    std::string file;   // for messages
+    int mode = 1;       // GameMode value
+    int number = 1;     // 1-based
+    std::string name;
+    Placement start;                        // not used in parking levels (the parking environment's)
+    std::vector<Placement> checkpoints;     // in driving order, at least one
+    std::vector<glm::vec3> coins;
+    std::vector<Placement> water;           // volumes that fail the level
+    Placement finish;                       // the finish volume (starts inert)
+    Placement onFinish;                     // the volume that brings the finish line to life
+    std::vector<Placement> ramps;           // wedges rising along +z of their placement
+    std::vector<PropData> props;
+    std::vector<glm::vec3> roadPoints;      // spline levels: the road's centre line
+    float roadWidth = 10.0f;
+    std::vector<HurdleDropperData> hurdles;
+    std::optional<FallingPointData> fallingPoint;
+    std::optional<Placement> ground;        // the level's own ground, removed when it is set on the sea
+    bool onTerrain = true;                  // LevelIsOnTerrainOrSea.IsOnTerrain
+    std::optional<Placement> sea;           // a sea below the level (a water volume with its surface)
+};
+
+struct HillData {
+    glm::vec2 at{0.0f};  // x, z
+    float radius = 20.0f;
+    float height = 5.0f;  // negative: a hollow
+};
+
+// The terrain environment the tracks and stunt levels share: a height field over a square.
+struct TerrainEnvData {
+    glm::vec3 origin{-300.0f, 0.0f, -300.0f};  // the corner at local (0, 0)
+    glm::vec2 size{600.0f, 600.0f};
+    int samples = 129;                          // per side
+    std::vector<HillData> hills;
+    float roughness = 0.6f;                     // height of the seeded bumps, metres
+    int seed = 7;
+    std::vector<Placement> water;               // lakes and rivers on the terrain (fail volumes)
+
+    float HeightAt(float worldX, float worldZ) const;  // the surface, hills and bumps included
+};
+
+struct ParkingEnvData {
+    glm::vec3 center{0.0f};
+    glm::vec2 size{160.0f, 160.0f};
+    Placement start;  // every parking level starts here
+    std::vector<PropData> props;
+};
+
+struct LevelSet {
+    std::array<std::vector<LevelData>, 4> modes;  // index mode − 1
+    TerrainEnvData terrain;
+    ParkingEnvData parking;
+    std::string error;  // "" when every file was read; otherwise "<file>: <entry>: <reason>"
+    bool ok() const { return error.empty(); }
+    const std::vector<LevelData>& Levels(int mode) const { return modes[static_cast<size_t>(mode < 1 || mode > 4 ? 0 : mode - 1)]; }
+};
+
+// The folder names of the modes under assets/levels/: "tracks", "stunt", "spline", "parking".
+const char* ModeFolder(int mode);
+
+// Reads <levelsDir>/environments.json and every <mode>/level_NN.json (numbered from 01 without gaps).
+// Never throws: the first bad file stops the load and is named in `error`.
+LevelSet LoadLevels(const std::filesystem::path& levelsDir);
+LevelSet LoadLevels();  // <assets>/levels
+// One level file on its own (the validator, tests).
+LevelData LoadLevelFile(const std::filesystem::path& file, int mode, int number, std::string* error);
+
+}  // namespace rb::game

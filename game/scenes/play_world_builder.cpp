@@ -1,0 +1,311 @@
+#include "game/scenes/play_world_builder.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/physics/collider.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/primitives.h"
+#include "engine/render/terrain.h"
+#include "game/play/auto_move_and_rotate.h"
+#include "game/play/instantiate_ring_hurdles.h"
+#include "game/play/level_is_on_terrain_or_sea.h"
+#include "game/play/level_manager.h"
+#include "game/play/ring_level_conditions.h"
+
+namespace rb::game {
+
+namespace {
+
+const Color kWater{0.12f, 0.35f, 0.55f, 0.7f};
+const Color kCheckpoint{0.2f, 0.9f, 0.3f, 0.35f};
+const Color kCoin{1.0f, 0.78f, 0.1f, 1.0f};
+
+int GroundLayer() { return LayerMask::NameToLayer("Ground"); }
+
+glm::quat Yaw(float degrees) { return glm::angleAxis(glm::radians(degrees), glm::vec3(0, 1, 0)); }
+
+std::shared_ptr<Material> Flat(const Color& c, bool transparent = false) {
+    auto m = Material::Create(transparent ? "Standard/Transparent" : "Standard");
+    m->SetColor(c);
+    return m;
+}
+
+// A child with a mesh renderer (the look of an object whose collider sits on the parent).
+GameObject* Look(GameObject& parent, const std::string& name, std::shared_ptr<Mesh> mesh, const Color& c,
+                 const glm::vec3& localPos = glm::vec3(0.0f), const glm::vec3& scale = glm::vec3(1.0f),
+                 bool transparent = false) {
+    GameObject* g = CreateMeshObject(parent.scene(), name, std::move(mesh), Flat(c, transparent), &parent.transform());
+    g->transform().SetLocalPosition(localPos);
+    g->transform().SetLocalScale(scale);
+    return g;
+}
+
+GameObject* Trigger(Scene& scene, GameObject& parent, const std::string& name, const std::string& tag,
+                    const glm::vec3& center, float yaw, const glm::vec3& size) {
+    GameObject* g = scene.CreateObject(name, &parent.transform());
+    g->SetTag(tag);
+    g->transform().SetPosition(center);
+    g->transform().SetRotation(Yaw(yaw));
+    auto* box = g->AddComponent<BoxCollider>();
+    box->SetSize(size);
+    box->SetTrigger(true);
+    return g;
+}
+
+GameObject* WaterVolume(Scene& scene, GameObject& parent, const std::string& name, const glm::vec3& center, float yaw,
+                        const glm::vec3& size) {
+    GameObject* g = Trigger(scene, parent, name, "Water", center, yaw, size);
+    // The surface: a thin sheet at the top of the volume.
+    Look(*g, name + "Surface", Primitives::Box(glm::vec3(1.0f)), kWater, glm::vec3(0, size.y * 0.5f - 0.05f, 0),
+         glm::vec3(size.x, 0.1f, size.z), true);
+    return g;
+}
+
+GameObject* Solid(Scene& scene, GameObject& parent, const std::string& name, const PropData& p, const glm::vec3& center) {
+    std::shared_ptr<Mesh> mesh;
+    switch (p.shape) {
+        case PropData::Shape::Box: mesh = Primitives::Box(p.place.size); break;
+        case PropData::Shape::Cylinder: mesh = Primitives::Cylinder(0.5f * std::max(p.place.size.x, p.place.size.z), p.place.size.y); break;
+        case PropData::Shape::Sphere: mesh = Primitives::Sphere(0.5f * p.place.size.x); break;
+    }
+    GameObject* g = CreateMeshObject(scene, name, mesh, Flat(glm::vec4(p.color, 1.0f)), &parent.transform());
+    g->transform().SetPosition(center);
+    g->transform().SetRotation(Yaw(p.place.yaw));
+    if (p.solid) {
+        if (p.shape == PropData::Shape::Sphere) g->AddComponent<SphereCollider>()->SetRadius(0.5f * p.place.size.x);
+        else g->AddComponent<BoxCollider>()->SetSize(p.place.size);
+        if (p.place.size.y < 2.0f && (p.place.size.x > 4.0f || p.place.size.z > 4.0f)) g->SetLayer(GroundLayer());
+    }
+    return g;
+}
+
+}  // namespace
+
+std::shared_ptr<const CollisionMesh> ToCollisionMesh(const Mesh& mesh) {
+    auto c = std::make_shared<CollisionMesh>();
+    c->vertices = mesh.vertices();
+    c->uvs = mesh.uvs();
+    c->indices = mesh.indices();
+    return c;
+}
+
+float TerrainGround::HeightAt(float x, float z) const {
+    if (!field) return origin.y;
+    const float lx = x - origin.x, lz = z - origin.z;
+    if (lx < 0.0f || lz < 0.0f || lx > field->width() || lz > field->length()) return origin.y;
+    return origin.y + field->SampleHeight(lx, lz);
+}
+
+TerrainGround MakeTerrainGround(const TerrainEnvData& data) {
+    TerrainGround g;
+    g.origin = data.origin;
+    const int n = std::max(2, data.samples);
+    const glm::vec2 cell = data.size / static_cast<float>(n - 1);
+    auto f = std::make_shared<HeightField>(HeightField::Flat(n, n, cell, 0.0f));
+    for (int z = 0; z < n; ++z)
+        for (int x = 0; x < n; ++x) {
+            const float wx = data.origin.x + static_cast<float>(x) * cell.x;
+            const float wz = data.origin.z + static_cast<float>(z) * cell.y;
+            f->At(x, z) = data.HeightAt(wx, wz) - data.origin.y;
+        }
+    g.field = f;
+    return g;
+}
+
+GameObject* BuildTerrainEnvironment(Scene& scene, const TerrainEnvData& data, const TerrainGround& ground) {
+    GameObject* env = scene.CreateObject("TerrainEnvironment");
+    GameObject* terrain = scene.CreateObject("Terrain", &env->transform());
+    terrain->SetLayer(GroundLayer());
+    terrain->transform().SetPosition(ground.origin);
+    terrain->AddComponent<TerrainCollider>()->SetHeightField(ground.field);
+    HeightGrid grid = HeightGrid::Flat(ground.field->columns, ground.field->rows, ground.field->cellSize);
+    grid.heights = ground.field->heights;
+    terrain->AddComponent<rb::Terrain>(std::move(grid), Flat(Color(0.36f, 0.5f, 0.24f, 1.0f)));
+    int i = 0;
+    for (const Placement& w : data.water) {
+        const glm::vec3 c(w.position.x, ground.HeightAt(w.position.x, w.position.z) + w.position.y, w.position.z);
+        WaterVolume(scene, *env, "Lake" + std::to_string(++i), c, w.yaw, w.size);
+    }
+    env->SetActive(false);
+    return env;
+}
+
+GameObject* BuildParkingEnvironment(Scene& scene, const ParkingEnvData& data) {
+    GameObject* env = scene.CreateObject("ParkingEnv");
+    GameObject* lot = CreateMeshObject(scene, "ParkingLot", Primitives::Box(glm::vec3(data.size.x, 1.0f, data.size.y)),
+                                       Flat(Color(0.3f, 0.3f, 0.32f, 1.0f)), &env->transform());
+    lot->SetLayer(GroundLayer());
+    lot->transform().SetPosition(data.center - glm::vec3(0, 0.5f, 0));
+    lot->AddComponent<BoxCollider>()->SetSize(glm::vec3(data.size.x, 1.0f, data.size.y));
+    // Kerbs around the lot keep a truck from driving off the edge.
+    const float hx = data.size.x * 0.5f, hz = data.size.y * 0.5f;
+    const glm::vec3 walls[4][2] = {{{0, 0.5f, hz}, {data.size.x, 1, 1}},
+                                   {{0, 0.5f, -hz}, {data.size.x, 1, 1}},
+                                   {{hx, 0.5f, 0}, {1, 1, data.size.y}},
+                                   {{-hx, 0.5f, 0}, {1, 1, data.size.y}}};
+    for (int k = 0; k < 4; ++k) {
+        GameObject* w = CreateMeshObject(scene, "Kerb" + std::to_string(k + 1), Primitives::Box(walls[k][1]),
+                                         Flat(Color(0.75f, 0.75f, 0.7f, 1.0f)), &env->transform());
+        w->transform().SetPosition(data.center + walls[k][0]);
+        w->AddComponent<BoxCollider>()->SetSize(walls[k][1]);
+    }
+    int i = 0;
+    for (const PropData& p : data.props) Solid(scene, *env, "ParkingProp" + std::to_string(++i), p, p.place.position);
+    env->SetActive(false);
+    return env;
+}
+
+GameObject* HurdleTemplates::Get(const std::string& name) const {
+    for (const auto& [n, g] : byName)
+        if (n == name) return g;
+    return nullptr;
+}
+
+HurdleTemplates BuildHurdleTemplates(Scene& scene) {
+    HurdleTemplates t;
+    t.root = scene.CreateObject("HurdleTemplates");
+    struct Kind {
+        const char* name;
+        std::shared_ptr<Mesh> mesh;
+        Color color;
+        glm::vec3 box;
+        float mass;
+    };
+    const Kind kinds[] = {
+        {"crate", Primitives::Box(glm::vec3(1.2f)), Color(0.6f, 0.42f, 0.2f, 1), glm::vec3(1.2f), 60.0f},
+        {"barrel", Primitives::Cylinder(0.45f, 1.1f), Color(0.7f, 0.15f, 0.1f, 1), glm::vec3(0.9f, 1.1f, 0.9f), 80.0f},
+        {"rock", Primitives::Sphere(0.7f), Color(0.45f, 0.45f, 0.45f, 1), glm::vec3(1.4f), 200.0f},
+        {"log", Primitives::Box(glm::vec3(0.6f, 0.6f, 3.0f)), Color(0.4f, 0.28f, 0.15f, 1), glm::vec3(0.6f, 0.6f, 3.0f), 120.0f},
+    };
+    for (const Kind& k : kinds) {
+        GameObject* g = CreateMeshObject(scene, std::string("Hurdle_") + k.name, k.mesh, Flat(k.color), &t.root->transform());
+        if (std::string(k.name) == "rock") g->AddComponent<SphereCollider>()->SetRadius(0.7f);
+        else g->AddComponent<BoxCollider>()->SetSize(k.box);
+        g->AddComponent<Rigidbody>()->SetMass(k.mass);
+        t.byName.emplace_back(k.name, g);
+    }
+    t.root->SetActive(false);
+    return t;
+}
+
+GameObject* BuildLevelObject(Scene& scene, const std::string& name, const LevelData& level, const TerrainGround* ground,
+                             const HurdleTemplates& hurdles) {
+    auto at = [ground](const glm::vec3& p) {
+        return ground ? glm::vec3(p.x, ground->HeightAt(p.x, p.z) + p.y, p.z) : p;
+    };
+    // Volumes stand on their base point and reach a metre below it, so nothing slips under them.
+    auto volumeCenter = [&at](const Placement& p) { return at(p.position) + glm::vec3(0, p.size.y * 0.5f - 1.0f, 0); };
+
+    GameObject* root = scene.CreateObject(name);
+    auto* lm = root->AddComponent<levelManager>();
+
+    int i = 0;
+    for (const Placement& c : level.checkpoints) {
+        ++i;
+        GameObject* cp = Trigger(scene, *root, "CheckPoint" + std::to_string(i), "CheckPoint", volumeCenter(c), c.yaw, c.size);
+        Look(*cp, "CheckPointGate" + std::to_string(i), Primitives::Box(glm::vec3(1.0f)), kCheckpoint, glm::vec3(0.0f),
+             glm::vec3(c.size.x, c.size.y, 0.2f), true);
+        cp->SetActive(i == 1);
+        lm->LevelsCheckPoint.emplace_back(cp);
+    }
+    i = 0;
+    for (const glm::vec3& c : level.coins) {
+        GameObject* coin = Trigger(scene, *root, "Coin" + std::to_string(++i), "Coin", at(c), 0.0f, glm::vec3(2.5f));
+        Look(*coin, "CoinFace" + std::to_string(i), Primitives::Cylinder(0.5f, 0.12f), kCoin, glm::vec3(0.0f),
+             glm::vec3(1.0f))->transform().SetLocalEulerAngles(glm::vec3(90, 0, 0));
+        auto* mover = coin->AddComponent<AutoMoveAndRotate>();
+        mover->moveUnitsPerSecond.space = Space::Self;
+        mover->rotateDegreesPerSecond.value = glm::vec3(0, 120, 0);
+    }
+    i = 0;
+    for (const Placement& w : level.water)
+        WaterVolume(scene, *root, "Water" + std::to_string(++i), at(w.position), w.yaw, w.size);
+    if (level.sea) WaterVolume(scene, *root, "Sea", at(level.sea->position), level.sea->yaw, level.sea->size);
+
+    // The finish starts inert and unseen; "OnFinish" ahead of it switches both on.
+    GameObject* finish = Trigger(scene, *root, "Finish", "Finish", volumeCenter(level.finish), level.finish.yaw, level.finish.size);
+    finish->GetComponent<BoxCollider>()->SetEnabled(false);
+    GameObject* line = Look(*finish, "FinishLine", Primitives::Box(glm::vec3(1.0f)), Color(1, 1, 1, 1),
+                            glm::vec3(0, 1.0f - level.finish.size.y * 0.5f + 0.03f, 0), glm::vec3(level.finish.size.x, 0.05f, 1.0f));
+    line->GetComponent<MeshRenderer>()->enabled = false;
+    for (int side = -1; side <= 1; side += 2)
+        Look(*finish, side < 0 ? "FinishPostLeft" : "FinishPostRight", Primitives::Box(glm::vec3(0.4f, level.finish.size.y, 0.4f)),
+             Color(0.9f, 0.9f, 0.9f, 1), glm::vec3(static_cast<float>(side) * level.finish.size.x * 0.5f, 0, 0));
+    Trigger(scene, *root, "OnFinish", "Untagged", volumeCenter(level.onFinish), level.onFinish.yaw, level.onFinish.size);
+
+    i = 0;
+    for (const Placement& r : level.ramps) {
+        auto mesh = Primitives::Ramp(r.size);
+        GameObject* ramp = CreateMeshObject(scene, "Ramp" + std::to_string(++i), mesh, Flat(Color(0.55f, 0.5f, 0.45f, 1)),
+                                            &root->transform());
+        ramp->SetLayer(GroundLayer());
+        ramp->transform().SetPosition(at(r.position));
+        ramp->transform().SetRotation(Yaw(r.yaw));
+        ramp->AddComponent<MeshCollider>()->SetMesh(ToCollisionMesh(*mesh));
+    }
+    i = 0;
+    for (const PropData& p : level.props) Solid(scene, *root, "Prop" + std::to_string(++i), p, at(p.place.position));
+    if (!level.roadPoints.empty()) {
+        RoadStripDesc desc;
+        desc.width = level.roadWidth;
+        desc.skirtDepth = 0.6f;
+        std::vector<glm::vec3> pts;
+        for (const auto& p : level.roadPoints) pts.push_back(at(p));
+        auto mesh = Primitives::RoadStrip(CatmullRomSpline(pts), desc);
+        GameObject* road = CreateMeshObject(scene, "Road", mesh, Flat(Color(0.25f, 0.25f, 0.27f, 1)), &root->transform());
+        road->SetLayer(GroundLayer());
+        road->AddComponent<MeshCollider>()->SetMesh(ToCollisionMesh(*mesh));
+    }
+    i = 0;
+    for (const HurdleDropperData& h : level.hurdles) {
+        GameObject* d = scene.CreateObject("HurdleDropper" + std::to_string(++i), &root->transform());
+        d->transform().SetPosition(at(h.position));
+        auto* drop = d->AddComponent<InstantiateRingHurdles>();
+        for (const auto& t : h.templates)
+            if (GameObject* tpl = hurdles.Get(t)) drop->FallingHurdles.emplace_back(tpl);
+    }
+    if (level.fallingPoint) {
+        const auto& f = *level.fallingPoint;
+        GameObject* fp = Trigger(scene, *root, "FallingPoint", "Water", at(f.place.position), f.place.yaw, f.place.size);
+        fp->SetActive(false);
+        auto* rule = root->AddComponent<RingLevelConditions>();
+        rule->FallingPoint = fp;
+        rule->IsFalling = f.enabled;
+    }
+    GameObject* pad = nullptr;
+    if (level.ground) {
+        const Placement& g = *level.ground;
+        PropData p;
+        p.place = g;
+        p.color = glm::vec3(0.42f, 0.38f, 0.3f);
+        pad = Solid(scene, *root, "Terrain", p, at(g.position));
+        pad->SetLayer(GroundLayer());
+    }
+    if (level.ground || !level.onTerrain) {
+        auto* sea = root->AddComponent<LevelIsOnTerrainOrSea>();
+        sea->terrain = pad;
+        sea->IsOnTerrain = level.onTerrain;
+    }
+    root->SetActive(false);
+    return root;
+}
+
+GameObject* BuildMountainBackdrop(Scene& scene) {
+    GameObject* bg = scene.CreateObject("MountainBg");
+    // A ring of tall, far shapes: they sit beyond any level's edge and move with the truck, so the
+    // horizon never ends.
+    for (int k = 0; k < 16; ++k) {
+        const float a = static_cast<float>(k) * 6.2831853f / 16.0f;
+        const float r = 700.0f + 60.0f * std::sin(static_cast<float>(k) * 2.3f);
+        const float h = 140.0f + 70.0f * std::cos(static_cast<float>(k) * 1.7f);
+        GameObject* m = Look(*bg, "Mountain" + std::to_string(k + 1), Primitives::Sphere(1.0f, 12, 16),
+                             Color(0.32f, 0.36f, 0.42f, 1), glm::vec3(r * std::sin(a), -h * 0.35f, r * std::cos(a)),
+                             glm::vec3(260.0f, h, 260.0f));
+        m->GetComponent<MeshRenderer>()->castShadows = false;
+    }
+    return bg;
+}
+
+}  // namespace rb::game

@@ -1,0 +1,109 @@
+#include "game/scenes/truck_data.h"
+
+#include <cstdlib>
+
+#include "game/scenes/data_reader.h"
+
+namespace rb::game {
+
+using data::DataError;
+using data::Node;
+
+std::filesystem::path GameAssetsDir() {
+    if (const char* env = std::getenv("RIDGEBACK_ASSETS"); env && *env) return env;
+#ifdef RB_ASSETS_DIR
+    return RB_ASSETS_DIR;
+#else
+    return "assets";
+#endif
+}
+
+
+namespace {
+
+TruckData ReadTruck(const Node& n) {
+    n.Allow({"name", "price", "ads", "wheels", "handling", "geometry", "rig", "look"});
+    TruckData t;
+    t.name = n.String("name");
+    if (t.name.empty() || t.name.size() > 40) n.Fail("name", "needs 1 to 40 characters");
+    t.price = n.Int("price", 0, 10000000);
+    t.requiredAds = n.Int("ads", 0, 100);
+    t.wheelCount = n.Int("wheels", 4, 6);
+    if (t.wheelCount == 5) n.Fail("wheels", "a truck has 4 or 6 wheels");
+
+    if (auto h = n.OptionalChild("handling")) {
+        h->Allow({"mass", "engineTorque", "topSpeed", "brakeTorque", "steerAngle", "grip", "suspension"});
+        auto& d = t.handling;
+        d.mass = h->Number("mass", 200.0f, 20000.0f, d.mass);
+        d.engineTorque = h->Number("engineTorque", 100.0f, 50000.0f, d.engineTorque);
+        d.topSpeedKmh = h->Number("topSpeed", 10.0f, 400.0f, d.topSpeedKmh);
+        d.brakeTorque = h->Number("brakeTorque", 100.0f, 100000.0f, d.brakeTorque);
+        d.steerAngle = h->Number("steerAngle", 5.0f, 60.0f, d.steerAngle);
+        d.grip = h->Number("grip", 0.1f, 5.0f, d.grip);
+        if (auto s = h->OptionalChild("suspension")) {
+            s->Allow({"distance", "spring", "damper"});
+            d.suspensionDistance = s->Number("distance", 0.02f, 2.0f, d.suspensionDistance);
+            d.suspensionSpring = s->Number("spring", 100.0f, 1000000.0f, d.suspensionSpring);
+            d.suspensionDamper = s->Number("damper", 0.0f, 200000.0f, d.suspensionDamper);
+        }
+    }
+    if (auto g = n.OptionalChild("geometry")) {
+        g->Allow({"track", "frontAxle", "rearAxle", "secondRearAxle", "wheelHeight", "body"});
+        auto& d = t.geometry;
+        d.track = g->Number("track", 0.5f, 5.0f, d.track);
+        d.frontAxle = g->Number("frontAxle", -10.0f, 10.0f, d.frontAxle);
+        d.rearAxle = g->Number("rearAxle", -10.0f, 10.0f, d.rearAxle);
+        d.secondRearAxle = g->Number("secondRearAxle", -10.0f, 10.0f, d.secondRearAxle);
+        d.wheelHeight = g->Number("wheelHeight", -3.0f, 3.0f, d.wheelHeight);
+        d.body = g->Vec3("body", d.body);
+        for (int i = 0; i < 3; ++i)
+            if (d.body[i] < 0.2f || d.body[i] > 20.0f) g->Fail("body", "each size goes from 0.2 to 20");
+        if (d.frontAxle <= d.rearAxle) g->Fail("frontAxle", "the front axle must lie ahead of the rear axle");
+        if (t.wheelCount == 6 && d.secondRearAxle >= d.rearAxle)
+            g->Fail("secondRearAxle", "the second rear axle must lie behind the rear axle");
+    }
+    if (auto r = n.OptionalChild("rig")) {
+        r->Allow({"wheelsRadius", "wheelsWidth", "suspensionWidth", "frontAxleOffset", "rearAxlesOffset",
+                  "rearRearAxlesOffset", "centerHeight", "absorbersOffset", "steeringSpeed", "steeringAngleMultiplier"});
+        auto& d = t.rig;
+        d.wheelsRadius = r->Number("wheelsRadius", 0.5f, 3.0f, d.wheelsRadius);
+        d.wheelsWidth = r->Number("wheelsWidth", 0.5f, 3.0f, d.wheelsWidth);
+        d.suspensionWidth = r->Number("suspensionWidth", 0.0f, 1.0f, d.suspensionWidth);
+        d.frontAxleOffset = r->Number("frontAxleOffset", -1.0f, 1.0f, d.frontAxleOffset);
+        d.rearAxlesOffset = r->Number("rearAxlesOffset", -1.0f, 1.0f, d.rearAxlesOffset);
+        d.rearRearAxlesOffset = r->Number("rearRearAxlesOffset", -1.0f, 1.0f, d.rearRearAxlesOffset);
+        d.centerHeight = r->Number("centerHeight", -1.0f, 1.0f, d.centerHeight);
+        d.absorbersOffset = r->Number("absorbersOffset", 0.0f, 1.0f, d.absorbersOffset);
+        d.steeringSpeed = r->Number("steeringSpeed", 1.0f, 1000.0f, d.steeringSpeed);
+        d.steeringAngleMultiplier = r->Number("steeringAngleMultiplier", -20.0f, 20.0f, d.steeringAngleMultiplier);
+    }
+    if (auto l = n.OptionalChild("look")) {
+        l->Allow({"body", "cab", "trim"});
+        t.look.body = data::ReadColor(*l, "body", t.look.body);
+        t.look.cab = data::ReadColor(*l, "cab", t.look.cab);
+        t.look.trim = data::ReadColor(*l, "trim", t.look.trim);
+    }
+    return t;
+}
+
+}  // namespace
+
+TruckList LoadTrucks() { return LoadTrucks(GameAssetsDir() / "trucks.json"); }
+
+TruckList LoadTrucks(const std::filesystem::path& file) {
+    TruckList out;
+    try {
+        const nlohmann::json j = data::ReadJsonFile(file);
+        Node root(j, "");
+        root.Allow({"trucks"});
+        for (const Node& n : root.Array("trucks")) out.trucks.push_back(ReadTruck(n));
+        if (out.trucks.empty()) root.Fail("trucks", "the list is empty; the game needs at least one truck");
+        if (out.trucks.size() > 64) root.Fail("trucks", "more than 64 trucks");
+    } catch (const std::exception& e) {
+        out.trucks.clear();
+        out.error = file.string() + ": " + e.what();
+    }
+    return out;
+}
+
+}  // namespace rb::game

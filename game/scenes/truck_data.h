@@ -1,0 +1,80 @@
+#pragma once
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+namespace rb::game {
+
+// One truck of assets/trucks.json. The list's order is the truck index of the garage, the play
+// scene's truck list and the guide arrows (truck 0 first).
+struct TruckData {
+    std::string name;
+    int price = 0;        // coins
+    int requiredAds = 0;  // rewarded ads that unlock it instead of coins
+    int wheelCount = 4;   // 4, or 6 with a second rear axle
+
+    // Handling, in SI units.
+    struct Handling {
+        float mass = 1500.0f;          // kg
+        float engineTorque = 420.0f;   // N·m at the crank, at full throttle
+        float topSpeedKmh = 110.0f;
+        float brakeTorque = 4000.0f;   // N·m per wheel
+        float steerAngle = 35.0f;      // degrees at standstill
+        float grip = 1.0f;             // tyre friction multiplier
+        float suspensionDistance = 0.3f;  // m of travel
+        float suspensionSpring = 40000.0f;  // N/m
+        float suspensionDamper = 4000.0f;   // N·s/m
+    } handling;
+
+    // Layout in the truck's own frame (+x right, +y up, +z forward), metres.
+    struct Geometry {
+        float track = 1.7f;            // between the left and right wheel centres
+        float frontAxle = 1.45f;       // z of the front axle
+        float rearAxle = -1.35f;       // z of the rear axle
+        float secondRearAxle = -2.5f;  // z of the second rear axle (six wheels)
+        float wheelHeight = -0.35f;    // y of the wheel anchors below the body centre
+        glm::vec3 body{2.0f, 0.7f, 4.6f};  // chassis box size
+    } geometry;
+
+    // The suspension rig's starting values; the suspension panel's sliders start here too. The wheel
+    // collider's radius is 0.4 × wheelsRadius.
+    struct Rig {
+        float wheelsRadius = 1.0f;
+        float wheelsWidth = 1.0f;
+        float suspensionWidth = 0.1f;
+        float frontAxleOffset = 0.0f;
+        float rearAxlesOffset = 0.0f;
+        float rearRearAxlesOffset = 0.0f;
+        float centerHeight = 0.0f;
+        float absorbersOffset = 0.05f;
+        float steeringSpeed = 100.0f;  // degrees a second
+        float steeringAngleMultiplier = 1.0f;
+    } rig;
+
+    // Colours, linear 0..1.
+    struct Look {
+        glm::vec3 body{0.75f, 0.15f, 0.1f};
+        glm::vec3 cab{0.85f, 0.85f, 0.85f};
+        glm::vec3 trim{0.1f, 0.1f, 0.1f};
+    } look;
+
+    float wheelRadius() const { return rig.wheelsRadius * 0.4f; }
+};
+
+struct TruckList {
+    std::vector<TruckData> trucks;
+    std::string error;  // "" when the file was read; otherwise "<file>: <entry>: <reason>"
+    bool ok() const { return error.empty(); }
+};
+
+// The folder of the game's data files: $RIDGEBACK_ASSETS, else the source tree's assets/.
+std::filesystem::path GameAssetsDir();
+
+// Reads <assets>/trucks.json (or the given file). Never throws: a bad file gives an empty list and
+// the reason.
+TruckList LoadTrucks();
+TruckList LoadTrucks(const std::filesystem::path& file);
+
+}  // namespace rb::game

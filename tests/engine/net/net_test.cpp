@@ -1,0 +1,409 @@
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "engine/core/engine.h"
+#include "engine/core/settings.h"
+#include "engine/net/net_system.h"
+#include "engine/net/picture_decoder.h"
+#include "engine/net/url.h"
+#include "engine/net/web_request.h"
+#include "tests/engine/net/local_http_server.h"
+#include "tests/engine/net/test_pictures.h"
+
+namespace rb {
+namespace {
+
+using testing::LocalHttpServer;
+using Response = LocalHttpServer::Response;
+
+// A transport under the test's control: each fetch waits at a gate the test opens (or that opens when
+// the request is cancelled), then answers with `answer`.
+class GatedTransport : public Transport {
+public:
+    struct Shared {
+        std::mutex mu;
+        std::condition_variable cv;
+        bool open = false;
+        int entered = 0;
+        int finished = 0;
+        int cancelled = 0;
+        FetchOutcome answer{RequestResult::Success, 200, "", "body"};
+    };
+    explicit GatedTransport(std::shared_ptr<Shared> s) : s_(std::move(s)) {}
+    FetchOutcome Fetch(const FetchJob&, const std::atomic<bool>& cancel) override {
+        std::unique_lock lock(s_->mu);
+        ++s_->entered;
+        s_->cv.notify_all();
+        while (!s_->open && !cancel.load()) s_->cv.wait_for(lock, std::chrono::milliseconds(1));
+        if (cancel.load() && !s_->open) ++s_->cancelled;
+        ++s_->finished;
+        s_->cv.notify_all();
+        return s_->answer;
+    }
+
+private:
+    std::shared_ptr<Shared> s_;
+};
+
+struct Gate {
+    std::shared_ptr<GatedTransport::Shared> s = std::make_shared<GatedTransport::Shared>();
+    void Open() {
+        std::lock_guard lock(s->mu);
+        s->open = true;
+        s->cv.notify_all();
+    }
+    template <class Pred>
+    void WaitFor(Pred p) {
+        std::unique_lock lock(s->mu);
+        s->cv.wait(lock, [&] { return p(*s); });
+    }
+};
+
+class NetTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Settings::ClearForTests();
+        Settings::Define({"net.reachable", "1", Settings::Kind::Bool01, {}, ""});
+        engine_ = std::make_unique<Engine>();
+    }
+    void TearDown() override {
+        engine_.reset();
+        Settings::ClearForTests();
+    }
+    NetSystem& net() { return NetSystem::Of(*engine_); }
+    // Frames run until the request is done, or -1 when it is not done after `limit` frames.
+    int Await(const WebRequest& r, int limit = 10) {
+        for (int i = 1; i <= limit; ++i) {
+            engine_->Frame();
+            if (r.isDone()) return i;
+        }
+        return -1;
+    }
+    WebRequest Fetch(const std::string& url, RequestLimits limits = {}) {
+        WebRequest r = WebRequest::Get(url, std::move(limits));
+        r.Send();
+        EXPECT_EQ(Await(r), 1) << url;  // the default headless delivery: the next frame, always
+        return r;
+    }
+    std::filesystem::path TempFile(const std::string& name, const std::string& content) {
+        auto dir = std::filesystem::temp_directory_path() / ("rb-net-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+        auto p = dir / name;
+        std::ofstream(p, std::ios::binary) << content;
+        return p;
+    }
+    std::unique_ptr<Engine> engine_;
+};
+
+TEST_F(NetTest, ReadsLocalFiles) {
+    const auto path = TempFile("feed with spaces.xml", "<cp/>");
+    WebRequest r = Fetch("file://" + path.string());
+    EXPECT_EQ(r.result(), RequestResult::Success) << r.error();
+    EXPECT_EQ(r.text(), "<cp/>");
+    EXPECT_EQ(r.responseCode(), 0);
+
+    WebRequest missing = Fetch("file://" + (path.parent_path() / "nothing.xml").string());
+    EXPECT_EQ(missing.result(), RequestResult::ConnectionError);
+    EXPECT_TRUE(missing.text().empty());
+}
+
+TEST_F(NetTest, HttpAnswersAndLimits) {
+    LocalHttpServer server;
+    const std::string mib(size_t{1} << 20, 'x');
+    server.Route("/ok", {200, "hello", {}});
+    server.Route("/empty", {204, "", {}});
+    server.Route("/missing", {404, "<html>gone</html>", {}});
+    server.Route("/broken", {500, "oops", {}});
+    server.Route("/moved", {302, "", {{"Location", "/ok"}}});
+    server.Route("/loop", {302, "", {{"Location", "/loop"}}});
+    server.Route("/tofile", {302, "", {{"Location", "file:///etc/hostname"}}});
+    server.Route("/cap", {200, mib, {}});
+    server.Route("/over", {200, mib + "y", {}});
+    server.Route("/over-chunked", {200, mib + mib, {}, /*chunked=*/true});
+    server.Route("/not-modified", {304, "", {}});
+
+    struct Case {
+        const char* path;
+        RequestResult result;
+        long code;
+        size_t bodySize;
+    };
+    const Case cases[] = {
+        {"/ok", RequestResult::Success, 200, 5},
+        {"/empty", RequestResult::Success, 204, 0},
+        {"/missing", RequestResult::ProtocolError, 404, 0},
+        {"/broken", RequestResult::ProtocolError, 500, 0},
+        {"/moved", RequestResult::Success, 200, 5},
+        {"/loop", RequestResult::ProtocolError, 302, 0},
+        {"/tofile", RequestResult::ConnectionError, 302, 0},   // never follows a server into local files
+        {"/cap", RequestResult::Success, 200, mib.size()},
+        {"/over", RequestResult::DataProcessingError, 200, 0},  // announced size over the cap
+        {"/over-chunked", RequestResult::DataProcessingError, 200, 0},
+        {"/not-modified", RequestResult::ProtocolError, 304, 0},
+    };
+    for (const Case& c : cases) {
+        WebRequest r = Fetch(server.Url(c.path));
+        EXPECT_EQ(r.result(), c.result) << c.path << ": " << r.error();
+        EXPECT_EQ(r.responseCode(), c.code) << c.path;
+        EXPECT_EQ(r.text().size(), c.bodySize) << c.path;
+        if (c.result != RequestResult::Success) {
+            EXPECT_FALSE(r.error().empty()) << c.path;
+        }
+    }
+    EXPECT_EQ(server.Hits("/loop"), 6);  // the first request and five redirects
+}
+
+TEST_F(NetTest, UnreachableServersFail) {
+    int port = 0;
+    {
+        LocalHttpServer gone;
+        port = gone.port();
+    }
+    WebRequest refused = Fetch("http://127.0.0.1:" + std::to_string(port) + "/feed.xml");
+    EXPECT_EQ(refused.result(), RequestResult::ConnectionError);
+
+    // TLS is not switched off for anyone: HTTPS to a server that speaks plain HTTP fails.
+    LocalHttpServer plain;
+    plain.Route("/ok", {200, "hello", {}});
+    WebRequest tls = Fetch("https://127.0.0.1:" + std::to_string(plain.port()) + "/ok");
+    EXPECT_EQ(tls.result(), RequestResult::ConnectionError);
+    EXPECT_TRUE(tls.text().empty());
+}
+
+TEST_F(NetTest, ServerThatNeverAnswersTimesOut) {
+    LocalHttpServer server;
+    server.Route("/hang", {200, "", {}, false, /*hang=*/true});
+    RequestLimits quick;
+    quick.totalTimeoutSeconds = 0.2;
+    WebRequest r = Fetch(server.Url("/hang"), quick);
+    EXPECT_EQ(r.result(), RequestResult::ConnectionError);
+}
+
+TEST_F(NetTest, RefusedAddressesNeverReachTheTransport) {
+    Gate gate;
+    net().SetTransport(std::make_unique<GatedTransport>(gate.s));
+    RequestLimits webOnly;
+    webOnly.schemes = {"http", "https"};
+    struct Case {
+        std::string url;
+        RequestLimits limits;
+    };
+    const Case cases[] = {
+        {"", {}}, {"no scheme at all", {}}, {"ftp://127.0.0.1/feed.xml", {}},
+        {"market://details?id=x", {}}, {"file:///etc/passwd", webOnly},
+    };
+    for (const Case& c : cases) {
+        WebRequest r = Fetch(c.url, c.limits);
+        EXPECT_EQ(r.result(), RequestResult::ConnectionError) << c.url;
+    }
+    EXPECT_EQ(gate.s->entered, 0);
+}
+
+TEST_F(NetTest, NetworkDownFailsEveryRequestOnTheSameFrame) {
+    Gate gate;
+    net().SetTransport(std::make_unique<GatedTransport>(gate.s));
+    ASSERT_EQ(Settings::Set("net.reachable", "0"), "");
+    const auto path = TempFile("down.xml", "<cp/>");
+    for (const std::string& url : {std::string("https://cp.example/feed.xml"), "file://" + path.string()}) {
+        WebRequest r = Fetch(url);
+        EXPECT_EQ(r.result(), RequestResult::ConnectionError) << url;
+        EXPECT_EQ(r.error(), "the network is unreachable");
+    }
+    EXPECT_EQ(gate.s->entered, 0);
+
+    ASSERT_EQ(Settings::Set("net.reachable", "1"), "");
+    gate.Open();
+    EXPECT_TRUE(Fetch("https://cp.example/feed.xml").succeeded());
+}
+
+// Headless runs see a download on the same frame whether the worker was early or late.
+TEST_F(NetTest, FixedFramesDeliveryDoesNotDependOnTheWorker) {
+    for (int frames : {1, 3}) {
+        for (bool workerFinishesFirst : {true, false}) {
+            SCOPED_TRACE(::testing::Message() << frames << " frames, worker first: " << workerFinishesFirst);
+            engine_ = std::make_unique<Engine>();
+            Gate gate;
+            net().SetTransport(std::make_unique<GatedTransport>(gate.s));
+            net().SetDelivery(NetDelivery::FixedFrames, frames);
+            engine_->RunFrames(5);
+            WebRequest r = WebRequest::Get("https://cp.example/feed.xml");
+            r.Send();
+            std::thread opener;
+            if (workerFinishesFirst) {
+                gate.Open();
+                gate.WaitFor([](auto& s) { return s.finished == 1; });
+            } else {
+                // Opened while the main thread may already be waiting for the worker.
+                opener = std::thread([&] {
+                    gate.WaitFor([](auto& s) { return s.entered == 1; });
+                    gate.Open();
+                });
+            }
+            EXPECT_EQ(Await(r), frames);
+            EXPECT_EQ(r.text(), "body");
+            if (opener.joinable()) opener.join();
+        }
+    }
+}
+
+TEST_F(NetTest, WhenDoneDeliveryNeverWaitsForTheNetwork) {
+    Gate gate;
+    net().SetTransport(std::make_unique<GatedTransport>(gate.s));
+    net().SetDelivery(NetDelivery::WhenDone);
+    WebRequest r = WebRequest::Get("https://cp.example/feed.xml");
+    r.Send();
+    gate.WaitFor([](auto& s) { return s.entered == 1; });
+    engine_->RunFrames(20);
+    EXPECT_FALSE(r.isDone());
+    gate.Open();
+    // The answer lands on the first frame after the worker hands it over, whenever that is.
+    while (!r.isDone()) {
+        std::this_thread::yield();
+        engine_->Frame();
+    }
+    EXPECT_TRUE(r.succeeded());
+}
+
+TEST_F(NetTest, DroppedRequestsStopTheirTransfer) {
+    Gate gate;
+    net().SetTransport(std::make_unique<GatedTransport>(gate.s));
+    net().SetDelivery(NetDelivery::WhenDone);
+    std::optional<WebRequest> forgotten = WebRequest::Get("https://cp.example/a.png");
+    forgotten->Send();
+    WebRequest disposed = WebRequest::Get("https://cp.example/b.png");
+    disposed.Send();
+    gate.WaitFor([](auto& s) { return s.entered == 2; });  // both transfers under way
+    forgotten.reset();
+    disposed.Dispose();
+    EXPECT_TRUE(disposed.isDone());
+    EXPECT_FALSE(disposed.succeeded());
+    engine_->Frame();
+    EXPECT_EQ(net().pendingCount(), 0u);
+    gate.WaitFor([](auto& s) { return s.cancelled == 2; });
+    engine_->RunFrames(3);
+    EXPECT_FALSE(disposed.succeeded());  // a late answer never lands on a disposed request
+}
+
+TEST_F(NetTest, EngineShutdownAbandonsTransfersInFlight) {
+    LocalHttpServer server;
+    server.Route("/hang", {200, "", {}, false, /*hang=*/true});
+    WebRequest r = WebRequest::Get(server.Url("/hang"));
+    r.Send();
+    engine_.reset();  // must return without waiting for the 30 s timeout
+    EXPECT_FALSE(r.isDone());
+}
+
+TEST_F(NetTest, DownloadsPictures) {
+    LocalHttpServer server;
+    server.Route("/icon.png", {200, testing::MakePng(3, 2), {{"Content-Type", "image/png"}}});
+    server.Route("/photo.jpg", {200, testing::MakeJpeg(8, 8), {}});
+    server.Route("/page.png", {200, "<html>not a picture</html>", {}});
+    server.Route("/missing.png", {404, "", {}});
+    server.Route("/huge.png", {200, std::string(size_t{4} << 20, 'x') + "x", {}});
+    const auto local = TempFile("icon.png", testing::MakePng(3, 2));
+
+    struct Case {
+        std::string url;
+        RequestResult result;
+        int width, height;
+    };
+    const Case cases[] = {
+        {server.Url("/icon.png"), RequestResult::Success, 3, 2},
+        {"file://" + local.string(), RequestResult::Success, 3, 2},
+        {server.Url("/photo.jpg"), RequestResult::Success, 8, 8},
+        {server.Url("/page.png"), RequestResult::DataProcessingError, 0, 0},
+        {server.Url("/missing.png"), RequestResult::ProtocolError, 0, 0},
+        {server.Url("/huge.png"), RequestResult::DataProcessingError, 0, 0},
+    };
+    for (const Case& c : cases) {
+        WebRequest r = WebRequest::GetTexture(c.url);
+        r.Send();
+        ASSERT_EQ(Await(r), 1) << c.url;
+        EXPECT_EQ(r.result(), c.result) << c.url << ": " << r.error();
+        auto pic = r.texture();
+        EXPECT_EQ(pic != nullptr, c.result == RequestResult::Success) << c.url;
+        if (!pic) continue;
+        EXPECT_EQ(pic->width, c.width);
+        EXPECT_EQ(pic->height, c.height);
+        EXPECT_EQ(pic->rgba.size(), static_cast<size_t>(c.width * c.height * 4));
+        EXPECT_TRUE(r.text().empty());  // the file's bytes are not kept beside the picture
+    }
+}
+
+TEST(PictureDecoder, AcceptsOnlyPngAndJpegWithinTheLimits) {
+    const std::string png = testing::MakePng(3, 2);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"png", png, true},
+        {"jpeg", testing::MakeJpeg(4, 4), true},
+        {"gif", testing::TinyGif(), false},
+        {"text", "hello", false},
+        {"empty", "", false},
+        {"truncated png", png.substr(0, png.size() / 2), false},
+        {"side over 4096", testing::PngHeaderClaiming(5000, 10), false},
+        {"pixels over 4 Mpx", testing::PngHeaderClaiming(3000, 3000), false},
+        {"the largest allowed, header only", testing::PngHeaderClaiming(2048, 2048), false},  // no pixel data
+    };
+    for (const Case& c : cases) {
+        Picture pic;
+        std::string why;
+        EXPECT_EQ(DecodePicture(c.bytes, {}, pic, why), c.ok) << c.what << ": " << why;
+        if (!c.ok) {
+            EXPECT_FALSE(why.empty()) << c.what;
+        }
+    }
+    Picture pic;
+    std::string why;
+    ASSERT_TRUE(DecodePicture(png, {}, pic, why));
+    // Top row first, as in the file.
+    EXPECT_EQ(pic.rgba[0], 0);
+    EXPECT_EQ(pic.rgba[1], 0);
+    const size_t lastRow = 3 * 4;
+    EXPECT_EQ(pic.rgba[lastRow + 1], 1);
+    EXPECT_EQ(pic.rgba[lastRow + 2], 7);
+    EXPECT_EQ(pic.rgba[lastRow + 3], 255);
+
+    PictureLimits small;
+    small.maxSide = 2;
+    EXPECT_FALSE(DecodePicture(png, small, pic, why));
+    EXPECT_NE(why.find("3x2"), std::string::npos) << why;
+}
+
+TEST(Url, SchemesAndRelativeLinks) {
+    EXPECT_EQ(UrlScheme("HTTPS://a.example/x"), "https");
+    EXPECT_EQ(UrlScheme("market://details?id=a"), "market");
+    EXPECT_EQ(UrlScheme("file:///tmp/x"), "file");
+    EXPECT_EQ(UrlScheme("javascript:alert(1)"), "javascript");
+    EXPECT_EQ(UrlScheme("pictures/a.png"), "");
+    EXPECT_EQ(UrlScheme("1http://x"), "");
+    EXPECT_EQ(UrlScheme(""), "");
+
+    struct Case {
+        const char* base;
+        const char* ref;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"file:///opt/game/assets/crosspromo/feed.xml", "pictures/a.png", "file:///opt/game/assets/crosspromo/pictures/a.png"},
+        {"https://cp.example/cp/xmls/feed.xml", "/img/b.png", "https://cp.example/img/b.png"},
+        {"https://cp.example/cp/xmls/feed.xml", "../img/c.png", "https://cp.example/cp/img/c.png"},
+        {"https://cp.example/feed.xml", "https://cdn.example/d.png", "https://cdn.example/d.png"},
+        {"file:///tmp/my game/feed.xml", "e.png", "file:///tmp/my%20game/e.png"},
+        {"https://cp.example/feed.xml", "", ""},
+        {"not an address", "x.png", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ResolveUrl(c.base, c.ref), c.want) << c.base << " + " << c.ref;
+}
+
+}  // namespace
+}  // namespace rb

@@ -1,0 +1,294 @@
+// Platform operations without a display: the address check, the recorded calls, quitting, the data
+// folders, and the SDL input and sound backends fed with made-up events.
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "engine/audio/audio_source.h"
+#include "engine/audio/sdl_mixer.h"
+#include "engine/input/sdl_input.h"
+#include "engine/platform/platform.h"
+
+using namespace rb;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct FakeBackend : PlatformBackend {
+    std::vector<std::string>* log;
+    explicit FakeBackend(std::vector<std::string>* l) : log(l) {}
+    bool OpenUrl(const std::string& url, std::string*) override {
+        log->push_back("open " + url);
+        return true;
+    }
+    void SetKeepScreenAwake(bool a) override { log->push_back(a ? "awake" : "sleep"); }
+    void SetCursorLocked(bool l) override { log->push_back(l ? "lock" : "unlock"); }
+    void SetCursorVisible(bool v) override { log->push_back(v ? "show" : "hide"); }
+};
+
+TEST(Platform, OnlyWebAndStoreAddressesAreOpened) {
+    struct Case {
+        const char* url;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"https://example.org/privacy", true},
+        {"http://example.org", true},
+        {"HTTPS://example.org/a?b=c#d", true},
+        {"market://details?id=com.example.game", true},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"mailto:someone@example.org", false},
+        {"ftp://example.org", false},
+        {"-h", false},
+        {"--help https://example.org", false},
+        {"https://exa mple.org", false},
+        {"https://example.org/\n; rm -rf ~", false},
+        {"https:", false},
+        {"https:///path-without-host", false},
+        {"example.org", false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        std::string why;
+        EXPECT_EQ(Platform::IsAllowedUrl(c.url, &why), c.allowed) << c.url;
+        if (!c.allowed) {
+            EXPECT_FALSE(why.empty()) << c.url;
+        }
+    }
+    Engine engine;
+    std::vector<std::string> log;
+    Platform& p = engine.System<Platform>();
+    p.SetBackend(std::make_unique<FakeBackend>(&log));
+    log.clear();
+    EXPECT_TRUE(Application::OpenURL("https://example.org/store"));
+    std::string err;
+    EXPECT_FALSE(p.OpenUrl("file:///etc/passwd", &err));
+    EXPECT_NE(err.find("file"), std::string::npos);
+    EXPECT_EQ(log, std::vector<std::string>{"open https://example.org/store"});
+    EXPECT_EQ(p.openedUrls(), std::vector<std::string>{"https://example.org/store"});
+}
+
+TEST(Platform, ScreenCursorAndQuitReachTheBackend) {
+    Engine engine;
+    Platform& p = engine.System<Platform>();
+    Application::SetKeepScreenAwake(true);
+    Application::SetCursorLocked(true);
+    std::vector<std::string> log;
+    // A backend installed later takes over the wishes made before it.
+    p.SetBackend(std::make_unique<FakeBackend>(&log));
+    EXPECT_EQ(log, (std::vector<std::string>{"awake", "lock", "show"}));
+    Application::SetCursorVisible(false);
+    EXPECT_FALSE(p.cursorVisible());
+    EXPECT_EQ(log.back(), "hide");
+    EXPECT_FALSE(p.quitRequested());
+    Application::Quit();
+    EXPECT_TRUE(p.quitRequested());
+}
+
+// Sets an environment variable for one test and puts the old value back.
+class EnvVar {
+public:
+    EnvVar(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        if (value) setenv(name, value, 1);
+        else unsetenv(name);
+    }
+    ~EnvVar() {
+        if (old_) setenv(name_, old_->c_str(), 1);
+        else unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+TEST(Platform, DataFoldersFollowTheXdgRules) {
+    {
+        EnvVar data("XDG_DATA_HOME", "/tmp/xdg-data");
+        EnvVar config("XDG_CONFIG_HOME", "/tmp/xdg-config");
+        EnvVar cache("XDG_CACHE_HOME", "/tmp/xdg-cache");
+        EXPECT_EQ(DataFolder(), fs::path("/tmp/xdg-data/ridgeback"));
+        EXPECT_EQ(ConfigFolder("other"), fs::path("/tmp/xdg-config/other"));
+        EXPECT_EQ(CacheFolder(), fs::path("/tmp/xdg-cache/ridgeback"));
+    }
+    {
+        // Unset or relative values fall back to the home folder.
+        EnvVar data("XDG_DATA_HOME", "relative/path");
+        EnvVar home("HOME", "/home/player");
+        EXPECT_EQ(DataFolder(), fs::path("/home/player/.local/share/ridgeback"));
+        EnvVar noCache("XDG_CACHE_HOME", nullptr);
+        EXPECT_EQ(CacheFolder(), fs::path("/home/player/.cache/ridgeback"));
+    }
+}
+
+TEST(Platform, EnsureFolderMakesParentsAndRefusesFiles) {
+    const fs::path root = fs::temp_directory_path() / "rb_platform_test";
+    fs::remove_all(root);
+    std::string err;
+    EXPECT_TRUE(EnsureFolder(root / "a" / "b", &err)) << err;
+    EXPECT_TRUE(fs::is_directory(root / "a" / "b"));
+    EXPECT_TRUE(EnsureFolder(root / "a" / "b"));  // already there
+    std::ofstream(root / "file") << "x";
+    EXPECT_FALSE(EnsureFolder(root / "file", &err));
+    EXPECT_NE(err.find("not a folder"), std::string::npos);
+    fs::remove_all(root);
+}
+
+// ---- SDL input, fed with events made here (no window needed)
+
+SDL_Event Key(SDL_Keycode k, bool down, bool repeat = false) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.keysym.sym = k;
+    e.key.repeat = repeat ? 1 : 0;
+    return e;
+}
+
+TEST(SdlInput, KeysByTheirSdlNames) {
+    Engine engine;
+    InputSystem& in = engine.System<InputSystem>();
+    SdlInput sdl(in);
+    for (auto [key, name] : {std::pair{SDLK_w, "W"}, {SDLK_UP, "Up"}, {SDLK_SPACE, "Space"}, {SDLK_ESCAPE, "Escape"}}) {
+        EXPECT_TRUE(sdl.HandleEvent(Key(key, true)));
+        EXPECT_TRUE(in.GetKey(name)) << name;
+    }
+    engine.Frame();
+    EXPECT_TRUE(Input::GetKeyDown("w"));
+    EXPECT_FLOAT_EQ(Input::GetAxis("Vertical"), 1.0f);
+    sdl.HandleEvent(Key(SDLK_w, true, true));  // auto-repeat changes nothing
+    sdl.HandleEvent(Key(SDLK_UP, false));
+    EXPECT_TRUE(in.GetKey("W"));
+    EXPECT_FALSE(in.GetKey("Up"));
+    // Losing focus lets go of everything still held.
+    SDL_Event focus{};
+    focus.type = SDL_WINDOWEVENT;
+    focus.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    sdl.HandleEvent(focus);
+    EXPECT_FALSE(in.GetKey("W"));
+    EXPECT_FALSE(in.GetKey("Space"));
+}
+
+TEST(SdlInput, MouseAndFingersBecomePointersFromTheLowerLeft) {
+    Engine engine;
+    InputSystem& in = engine.System<InputSystem>();
+    SdlInput sdl(in);
+    sdl.SetWindowSizes({640, 360}, {1280, 720});  // a HiDPI window: two pixels per window unit
+    std::vector<PointerInput> got;
+    sdl.SetPointerSink([&](const PointerInput& p) { got.push_back(p); });
+    SDL_Event down{};
+    down.type = SDL_MOUSEBUTTONDOWN;
+    down.button.button = SDL_BUTTON_LEFT;
+    down.button.x = 100;
+    down.button.y = 60;
+    sdl.HandleEvent(down);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].id, -1);
+    EXPECT_EQ(got[0].phase, PointerPhase::Down);
+    EXPECT_EQ(got[0].position, glm::vec2(200, 720 - 120));
+    EXPECT_TRUE(in.GetKey("Mouse0"));
+    SDL_Event right = down;
+    right.button.button = SDL_BUTTON_RIGHT;
+    sdl.HandleEvent(right);
+    EXPECT_EQ(got.size(), 1u);  // only the left button is the pointer
+    EXPECT_TRUE(in.GetKey("Mouse1"));
+
+    // Two fingers get ids 0 and 1; a lifted finger's id is free again.
+    auto finger = [](Uint32 type, SDL_FingerID id, float x, float y) {
+        SDL_Event e{};
+        e.type = type;
+        e.tfinger.fingerId = id;
+        e.tfinger.x = x;
+        e.tfinger.y = y;
+        return e;
+    };
+    got.clear();
+    sdl.HandleEvent(finger(SDL_FINGERDOWN, 77, 0.5f, 0.25f));
+    sdl.HandleEvent(finger(SDL_FINGERDOWN, 78, 0.1f, 0.1f));
+    sdl.HandleEvent(finger(SDL_FINGERUP, 77, 0.5f, 0.25f));
+    sdl.HandleEvent(finger(SDL_FINGERDOWN, 79, 0.9f, 0.9f));
+    ASSERT_EQ(got.size(), 4u);
+    EXPECT_EQ(got[0].id, 0);
+    EXPECT_EQ(got[0].position, glm::vec2(640, 540));
+    EXPECT_EQ(got[1].id, 1);
+    EXPECT_EQ(got[2].phase, PointerPhase::Up);
+    EXPECT_EQ(got[3].id, 0);
+    // Touches also arrive as mouse events from SDL; those are left out.
+    SDL_Event synthetic = down;
+    synthetic.button.which = SDL_TOUCH_MOUSEID;
+    got.clear();
+    sdl.HandleEvent(synthetic);
+    EXPECT_TRUE(got.empty());
+}
+
+TEST(SdlInput, ControllerSticksTriggersAndButtons) {
+    Engine engine;
+    InputSystem& in = engine.System<InputSystem>();
+    SdlInput sdl(in);
+    SDL_Event axis{};
+    axis.type = SDL_CONTROLLERAXISMOTION;
+    axis.caxis.axis = SDL_CONTROLLER_AXIS_LEFTX;
+    axis.caxis.value = 32767;
+    sdl.HandleEvent(axis);
+    EXPECT_FLOAT_EQ(Input::GetAxis("Horizontal"), 1.0f);
+    axis.caxis.value = 3000;  // inside the deadzone
+    sdl.HandleEvent(axis);
+    EXPECT_FLOAT_EQ(Input::GetAxis("Horizontal"), 0.0f);
+    axis.caxis.axis = SDL_CONTROLLER_AXIS_LEFTY;
+    axis.caxis.value = -32767;  // stick pushed away: forward
+    sdl.HandleEvent(axis);
+    EXPECT_FLOAT_EQ(Input::GetAxis("Vertical"), 1.0f);
+    SDL_Event button{};
+    button.type = SDL_CONTROLLERBUTTONDOWN;
+    button.cbutton.button = SDL_CONTROLLER_BUTTON_DPAD_UP;
+    sdl.HandleEvent(button);
+    button.cbutton.button = SDL_CONTROLLER_BUTTON_A;
+    sdl.HandleEvent(button);
+    engine.Frame();
+    EXPECT_TRUE(in.GetGamepadButtonDown("DPadUp"));
+    EXPECT_TRUE(in.GetGamepadButtonDown("A"));
+}
+
+// ---- sound
+
+TEST(SdlAudio, AMissingDeviceLeavesTheGameSilentAndOnTime) {
+    SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "no-such-driver", SDL_HINT_OVERRIDE);
+    std::string why;
+    auto mixer = SdlAudioMixer::Open(&why);
+    SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+    ASSERT_NE(mixer, nullptr);
+    EXPECT_FALSE(mixer->hasDevice());
+    EXPECT_FALSE(why.empty());
+    // Time moves clips on as the null mixer does.
+    auto clip = AudioClip::Generate("tick", 0.5, 1, 48000, [](int64_t, int) { return 0.0f; });
+    std::vector<Voice> voices(1);
+    voices[0].id = 1;
+    voices[0].clip = clip;
+    mixer->Sync(voices, 1.0f, 0.0);
+    mixer->Sync(voices, 1.0f, 0.25);
+    EXPECT_NEAR(voices[0].position, 12000.0, 1.0);
+    mixer->Sync(voices, 1.0f, 0.3);
+    EXPECT_TRUE(voices[0].finished);
+}
+
+TEST(SdlAudio, TheDummyDriverOpensADevice) {
+    // CI and tests run with SDL_AUDIODRIVER=dummy (set by the test runner).
+    SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+    std::string why;
+    auto mixer = SdlAudioMixer::Open(&why);
+    SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+    if (!mixer->hasDevice()) GTEST_SKIP() << "SDL has no dummy audio driver here: " << why;
+    EXPECT_EQ(mixer->driver(), "dummy");
+    EXPECT_EQ(mixer->outputRate(), 48000);
+    EXPECT_EQ(mixer->outputChannels(), 2);
+    Engine engine;
+    engine.System<AudioSystem>().SetMixer(std::move(mixer));
+    engine.RunFrames(3);  // syncing with a live device neither blocks nor fails
+}
+
+}  // namespace

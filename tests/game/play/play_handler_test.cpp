@@ -1,0 +1,529 @@
+// The play scene's controller driven directly: scene start, the timer, the outcome sequences, the
+// reward and the continue, the buttons and switches.
+#include <gtest/gtest.h>
+
+#include "engine/audio/audio_source.h"
+#include "engine/core/settings.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/render/light.h"
+#include "engine/render/render_settings.h"
+#include "engine/vehicle/player_vehicles.h"
+#include "engine/vehicle/vehicle_camera.h"
+#include "engine/vehicle/vehicle_controller.h"
+#include "game/play/pick_up_truck_play_handler.h"
+#include "game/play/text_pulse.h"
+#include "game/play/truck/shoot_3d_manager.h"
+#include "play_test_support.h"
+
+using namespace rb;
+using namespace rb::game;
+using rb::game::testing::PlayWorld;
+
+namespace {
+
+// The controller with every reference it uses, as plain objects.
+struct MiniPlay : PlayWorld {
+    PickUpTruckPlayHandler* h = nullptr;
+    GameObject* truck = nullptr;
+    GameObject* otherTruck = nullptr;
+
+    GameObject* Obj(Scene& s, const std::string& name, bool active = true) {
+        GameObject* g = s.CreateObject(name);
+        g->SetActive(active);
+        return g;
+    }
+    Text* Label(Scene& s, const std::string& name, const std::string& text = "") {
+        auto* t = s.CreateObject(name)->AddComponent<Text>();
+        t->SetText(text);
+        return t;
+    }
+    GameObject* Truck(Scene& s, const std::string& name) {
+        GameObject* t = s.CreateObject(name);
+        t->AddComponent<Rigidbody>()->SetMass(1000);
+        t->AddComponent<BoxCollider>();
+        t->AddComponent<VehicleController>();
+        t->SetActive(false);
+        return t;
+    }
+    void Build(Scene& s) {
+        h = s.CreateObject("Controller")->AddComponent<PickUpTruckPlayHandler>();
+        otherTruck = Truck(s, "Truck0");
+        truck = Truck(s, "Truck1");
+        h->AllPickUpTruck = {otherTruck, truck};
+        h->DirectionalArrows = {Obj(s, "Arrow0"), Obj(s, "Arrow1")};
+        h->SteeringS = Obj(s, "SteeringS", false);
+        h->ArrowS = Obj(s, "ArrowS", false);
+        h->TiltS = Obj(s, "TiltS");
+        h->PausePanel = Obj(s, "PausePanel");
+        h->LevelFailed = Obj(s, "LevelFailed", false);
+        h->LevelComplete = Obj(s, "LevelComplete", false);
+        h->PlayPanel = Obj(s, "PlayPanel");
+        h->CompletePanelBtns = Obj(s, "CompletePanelBtns", false);
+        h->SuspensionPanel = Obj(s, "SuspensionPanel", false);
+        h->ParkingEnv = Obj(s, "ParkingEnv", false);
+        h->DoubleRewardBtn = Obj(s, "DoubleRewardBtn");
+        h->CongoPopUp = Obj(s, "CongoPopUp", false);
+        h->SorryPopUp = Obj(s, "SorryPopUp", false);
+        h->MountainBg = Obj(s, "MountainBg");
+        h->ResumeBtnsPanel = Obj(s, "ResumeBtnsPanel");
+        h->FailBtnsPanel = Obj(s, "FailBtnsPanel", false);
+        h->PanelRewinder = Obj(s, "PanelRewinder", false);
+        h->FailSound = Obj(s, "FailSound", false);
+        h->CompleteSound = Obj(s, "CompleteSound", false);
+        h->BgSound = Obj(s, "BgSound");
+        h->NextButton = Obj(s, "NextButton", false);
+        GameObject* cam = s.CreateObject("SceneCam");
+        h->SceneCam = cam->AddComponent<Camera>();
+        h->ChaseCam = cam->AddComponent<VehicleCamera>();
+        h->ChaseCam->thirdPersonDistance = 7.5f;
+        h->HeadLight = {Obj(s, "HeadLightL", false), Obj(s, "HeadLightR", false)};
+        GameObject* sun = Obj(s, "DirectionalLight");
+        sun->AddComponent<Light>()->intensity = 0.5f;
+        h->DirectionalLight = sun;
+        h->RAIN = Obj(s, "RAIN", false);
+        h->TicTicSound = Obj(s, "TicTicSound", false);
+        h->ButtonSound = Obj(s, "ButtonSound", false);
+        h->SecText = Label(s, "SecText", "20");
+        h->SecText->gameObject().AddComponent<TextPulse>()->SetEnabled(false);
+        h->MinText = Label(s, "MinText", "04");
+        h->TotalEarnCoinsT = Label(s, "TotalEarnCoinsT");
+        h->TCoins_Collect_Complete = Label(s, "TCoins_Collect_Complete");
+        h->CollectCoinsInGame_Text = Label(s, "CollectCoinsInGame_Text");
+        h->DoubleCoin_Ad_Text = Label(s, "DoubleCoin_Ad_Text");
+        h->SkyboxDay = Material::Create("Skybox/Gradient");
+        h->SkyboxNight = Material::Create("Skybox/Night");
+        h->CameraZoomSlider = s.CreateObject("CameraZoomSlider")->AddComponent<Slider>();
+        GameObject* rewind = s.CreateObject("shoot3dManager");
+        h->_shoot3DManager = rewind->AddComponent<Shoot3DManager>();
+    }
+    // Starts the scene with the given mode, level and truck stored.
+    void StartRun(int mode = 1, int level = 1, int truckIndex = 1) {
+        Prefs::SetInt("Mode", mode);
+        if (IsValidMode(mode)) Prefs::SetInt(KeysFor(mode).levelChoice, level);
+        ProcessState::PickupNo = truckIndex;
+        engine->RegisterScene(1, "MainScene", [](Scene&) {});
+        engine->RegisterScene(2, "PlayScene", [this](Scene& s) { Build(s); });
+        engine->StartScene(2);
+        engine->Frame();
+    }
+    // Runs the outcome sequence to its panel: 1 s real, the interstitial step, 1 s real.
+    void FinishSequence() { RunReal(2.2); }
+    int Coins() { return Prefs::GetInt("GameCoins"); }
+};
+
+TEST_F(MiniPlay, SceneStartActivatesTheChosenTruckWithItsEngineOffAndWritesFirstRunDefaults) {
+    StartRun(2, 7, 1);
+    EXPECT_TRUE(truck->activeSelf());
+    EXPECT_FALSE(otherTruck->activeSelf());
+    EXPECT_FALSE(truck->GetComponent<VehicleController>()->engineOn());
+    EXPECT_EQ(h->Timer, 260);
+    EXPECT_EQ(Prefs::GetInt("ControlNo", -1), 0);
+    EXPECT_EQ(Prefs::GetString("Sound"), "On");
+    EXPECT_FALSE(h->PausePanel->activeSelf());
+    EXPECT_TRUE(ProcessState::IsFromPlayScene);
+    EXPECT_TRUE(ProcessState::IsAd);
+    EXPECT_TRUE(services.awake);
+    EXPECT_TRUE(services.Called("HideBanner 1"));
+    EXPECT_TRUE(services.Called("HideBanner 2"));
+    EXPECT_EQ(services.events, (std::vector<std::string>{"start 2 7", "truck 1"}));
+    // The zoom slider starts at the follow camera's own distance and reaches 5 units farther.
+    EXPECT_FLOAT_EQ(h->CameraZoomSlider->minValue(), 7.5f);
+    EXPECT_FLOAT_EQ(h->CameraZoomSlider->maxValue(), 12.5f);
+    EXPECT_FLOAT_EQ(h->CameraZoomSlider->value(), 7.5f);
+}
+
+TEST_F(MiniPlay, StoredSoundOffLeavesTheAudioPauseAlone) {
+    Prefs::SetString("Sound", "Off");
+    engine->System<AudioSystem>().SetPause(true);
+    StartRun();
+    EXPECT_EQ(Prefs::GetString("Sound"), "Off");
+    EXPECT_TRUE(engine->System<AudioSystem>().paused());
+}
+
+TEST_F(MiniPlay, ATruckIndexBeyondTheListDrivesTheLastTruck) {
+    StartRun(1, 1, 9);
+    EXPECT_TRUE(truck->activeSelf());
+    EXPECT_EQ(ProcessState::PickupNo, 1);
+}
+
+TEST_F(MiniPlay, WeatherSetsSunAmbientSkyAndRain) {
+    struct Case {
+        int weather;
+        float sun;
+        bool night;
+        bool rain;
+    };
+    for (const Case c : {Case{0, 1.1f, false, false}, Case{1, 0.1f, true, false}, Case{2, 0.3f, true, true}}) {
+        SCOPED_TRACE(c.weather);
+        Restart();
+        ProcessState::WhichWeather = c.weather;
+        StartRun();
+        EXPECT_FLOAT_EQ(h->DirectionalLight->GetComponent<Light>()->intensity, c.sun);
+        const RenderSettings& look = RenderSettings::Of(engine->activeScene());
+        EXPECT_EQ(look.skybox, c.night ? h->SkyboxNight : h->SkyboxDay);
+        EXPECT_EQ(look.ambientLight, c.weather == 0 ? h->DayColor : c.weather == 1 ? h->NightColor : h->RainColor);
+        EXPECT_EQ(h->RAIN->activeSelf(), c.rain);
+    }
+    // Another value changes nothing.
+    Restart();
+    ProcessState::WhichWeather = 5;
+    StartRun();
+    EXPECT_FLOAT_EQ(h->DirectionalLight->GetComponent<Light>()->intensity, 0.5f);
+}
+
+TEST_F(MiniPlay, ParkingHidesArrowsAndBackdropAndOffersNoContinue) {
+    StartRun(4, 3);
+    EXPECT_FALSE(h->ResumeBtnsPanel->activeSelf());
+    EXPECT_TRUE(h->FailBtnsPanel->activeSelf());
+    EXPECT_FALSE(h->MountainBg->activeSelf());
+    for (auto& a : h->DirectionalArrows) EXPECT_FALSE(a->activeSelf());
+    EXPECT_FLOAT_EQ(h->SceneCam->farClipPlane, 1000.0f);
+    const RenderSettings& look = RenderSettings::Of(engine->activeScene());
+    EXPECT_FLOAT_EQ(look.fogStartDistance, -110.0f);
+    EXPECT_FLOAT_EQ(look.fogEndDistance, 650.0f);
+    EXPECT_EQ(services.events, (std::vector<std::string>{"start 4 3", "truck 1"}));
+}
+
+TEST_F(MiniPlay, AnUnknownModeSendsOnlyTheTruckEvent) {
+    StartRun(9);
+    EXPECT_EQ(services.events, (std::vector<std::string>{"truck 1"}));
+}
+
+TEST_F(MiniPlay, TheBackdropFollowsTheTruckExceptInParking) {
+    StartRun(1);
+    truck->transform().SetPosition(glm::vec3(30, 4, -12));
+    RunGame(0.1);
+    EXPECT_NEAR(glm::distance(h->MountainBg->transform().position(), truck->transform().position()), 0.0f, 1.0f);
+}
+
+TEST_F(MiniPlay, TimerFailsAtOneSecondLeftAfter259GameSecondsThenFreezes) {
+    StartRun();
+    RunGame(1.0);
+    EXPECT_EQ(h->MinText->text(), "04");
+    EXPECT_EQ(h->SecText->text(), "19");
+    RunGame(249.0 - 1e-6);
+    EXPECT_EQ(h->Timer, 10);
+    EXPECT_TRUE(h->TicTicSound->activeSelf());
+    EXPECT_TRUE(h->SecText->GetComponent<TextPulse>()->enabled());
+    EXPECT_FALSE(h->IsLevelFAil);
+    RunGame(9.0);
+    EXPECT_EQ(h->Timer, 1);
+    EXPECT_EQ(h->MinText->text() + ":" + h->SecText->text(), "00:01");
+    EXPECT_TRUE(h->IsLevelFAil);
+    EXPECT_FALSE(h->TicTicSound->activeSelf());
+    EXPECT_TRUE(h->FailSound->activeSelf());
+    FinishSequence();
+    EXPECT_TRUE(h->LevelFailed->activeSelf());
+    EXPECT_FALSE(truck->GetComponent<VehicleController>()->engineOn());
+    // While the failure panel is up the game runs at 1/100000 speed: the display stands at 00:01.
+    RunReal(30.0);
+    EXPECT_EQ(h->SecText->text(), "01");
+    EXPECT_DOUBLE_EQ(Time::timeScale(), 0.00001);
+}
+
+TEST_F(MiniPlay, TheOutcomeSequenceSlowsFreezesWaitsForTheAdAndOpensItsPanel) {
+    services.interstitialEndsAtOnce = false;
+    StartRun(3, 5);
+    h->TotalLevelCoins = 1150;
+    h->OnLvlCpmlt();
+    EXPECT_DOUBLE_EQ(Time::timeScale(), 0.05);
+    EXPECT_FALSE(h->PlayPanel->activeSelf());
+    EXPECT_FALSE(h->BgSound->activeSelf());
+    EXPECT_TRUE(h->CompleteSound->activeSelf());
+    EXPECT_EQ(h->TotalEarnCoinsT->text(), "1150");
+    EXPECT_EQ(h->DoubleCoin_Ad_Text->text(), "2300");
+    RunReal(1.05);
+    EXPECT_DOUBLE_EQ(Time::timeScale(), 0.00001);
+    EXPECT_TRUE(services.Called("ShowInterstitial"));
+    RunReal(5.0);  // the ad is still up: nothing opens
+    EXPECT_FALSE(h->LevelComplete->activeSelf());
+    services.moveOn = true;
+    RunReal(0.5);
+    EXPECT_FALSE(h->LevelComplete->activeSelf());  // one more real second
+    RunReal(0.6);
+    EXPECT_TRUE(h->LevelComplete->activeSelf());
+    EXPECT_TRUE(services.Called("ShowBanner 1"));
+    EXPECT_EQ(services.events.back(), "complete 3 5");
+}
+
+TEST_F(MiniPlay, AFailureIsHandledOnceAndNeverOverAWonLevel) {
+    StartRun(1, 2);
+    h->OnLvlFail();
+    h->OnLvlFail();
+    FinishSequence();
+    EXPECT_EQ(std::count(services.calls.begin(), services.calls.end(), "ShowInterstitial"), 1);
+    EXPECT_EQ(services.events.back(), "fail 1 2");
+
+    Restart();
+    services.calls.clear();
+    StartRun(1, 2);
+    h->OnLvlCpmlt();
+    h->OnLvlFail();  // water while the completion sequence runs
+    FinishSequence();
+    EXPECT_TRUE(h->LevelComplete->activeSelf());
+    EXPECT_FALSE(h->LevelFailed->activeSelf());
+    EXPECT_FALSE(h->FailSound->activeSelf());
+}
+
+TEST_F(MiniPlay, SingleRewardIsPaidOnceAndThenShowsTheWaysOut) {
+    Prefs::SetInt("GameCoins", 500);
+    StartRun();
+    h->TotalLevelCoins = 1100;
+    h->OnLvlCpmlt();
+    FinishSequence();
+    EXPECT_FALSE(h->CompletePanelBtns->activeSelf());
+    h->PlayUiButtons("OnLoseReward");
+    h->PlayUiButtons("OnLoseReward");
+    EXPECT_EQ(Coins(), 1600);
+    EXPECT_FALSE(h->DoubleRewardBtn->activeSelf());
+    EXPECT_TRUE(h->CompletePanelBtns->activeSelf());
+}
+
+TEST_F(MiniPlay, DoubledRewardAddsExactlyTwiceAndShowsTheDoubledFigure) {
+    Prefs::SetInt("GameCoins", 500);
+    StartRun();
+    h->TotalLevelCoins = 1150;
+    h->OnLvlCpmlt();
+    FinishSequence();
+    h->PlayUiButtons("OnDoubleReward");
+    EXPECT_TRUE(services.Called("ShowRewardedVideoAd"));
+    EXPECT_EQ(services.tag, "DoubleReward");
+    services.watched = true;  // the ad paid out
+    engine->Frame();
+    EXPECT_EQ(Coins(), 500 + 2300);
+    EXPECT_EQ(h->TotalEarnCoinsT->text(), "2300");
+    EXPECT_FALSE(h->DoubleRewardBtn->activeSelf());
+    EXPECT_TRUE(h->CompletePanelBtns->activeSelf());
+    EXPECT_TRUE(h->CongoPopUp->activeSelf());
+    EXPECT_FALSE(services.watched);
+    EXPECT_EQ(services.tag, "");
+    RunReal(1.05);
+    EXPECT_FALSE(h->CongoPopUp->activeSelf());
+    h->PlayUiButtons("OnLoseReward");  // nothing more to take
+    EXPECT_EQ(Coins(), 2800);
+}
+
+TEST_F(MiniPlay, NoAdForTheDoubledRewardShowsNothingAndKeepsTheOffer) {
+    services.rewardedFill = false;
+    StartRun();
+    h->OnLvlCpmlt();
+    FinishSequence();
+    h->PlayUiButtons("OnDoubleReward");
+    EXPECT_EQ(services.tag, "DoubleReward");  // written after the request
+    RunReal(0.5);
+    EXPECT_FALSE(h->SorryPopUp->activeSelf());
+    EXPECT_TRUE(h->DoubleRewardBtn->activeSelf());
+}
+
+TEST_F(MiniPlay, AdNotAvailableShowsTheSorryPopUpOnce) {
+    services.tag = "AdNotAvailable";  // left by the menu before the run
+    StartRun();
+    EXPECT_TRUE(h->SorryPopUp->activeSelf());
+    EXPECT_EQ(services.tag, "");
+    RunReal(2.05);
+    EXPECT_FALSE(h->SorryPopUp->activeSelf());
+    RunReal(3.0);
+    EXPECT_FALSE(h->SorryPopUp->activeSelf());
+}
+
+TEST_F(MiniPlay, ARewardWithAForeignTagIsConsumedWithoutEffect) {
+    Prefs::SetInt("GameCoins", 10);
+    StartRun();
+    services.tag = "Free_Coins";
+    services.watched = true;
+    engine->Frame();
+    EXPECT_FALSE(services.watched);
+    EXPECT_EQ(services.tag, "");
+    EXPECT_EQ(Coins(), 10);
+    EXPECT_FALSE(h->CongoPopUp->activeSelf());
+}
+
+TEST_F(MiniPlay, AContinueOpensTheRewindPanelAndTheRewindControlsEndTheFailure) {
+    StartRun();
+    h->OnLvlFail();
+    FinishSequence();
+    h->PlayUiButtons("OnVideoAd_FailPanel");
+    EXPECT_EQ(services.tag, "ResumeMission");
+    services.watched = true;
+    engine->Frame();
+    EXPECT_TRUE(h->PanelRewinder->activeSelf());
+    EXPECT_FALSE(h->LevelFailed->activeSelf());
+    EXPECT_FALSE(h->FailSound->activeSelf());
+    EXPECT_TRUE(h->BgSound->activeSelf());
+    EXPECT_TRUE(h->IsLevelFAil);
+    EXPECT_DOUBLE_EQ(Time::timeScale(), 0.00001);
+
+    h->PlayUiButtons("OnPointerDRewindSystem");
+    EXPECT_TRUE(h->IsPointerD);
+    EXPECT_FALSE(h->IsPointerU);
+    EXPECT_TRUE(h->_shoot3DManager->isrecord);
+    EXPECT_DOUBLE_EQ(Time::timeScale(), 1.0);
+    h->PlayUiButtons("OnPointerURewindSystem");
+    EXPECT_FALSE(h->IsPointerD);
+    EXPECT_TRUE(h->IsPointerU);
+    EXPECT_FALSE(h->_shoot3DManager->isrecord);
+
+    truck->GetComponent<Rigidbody>()->SetKinematic(true);
+    h->PlayUiButtons("EngineBtn");
+    EXPECT_FALSE(truck->GetComponent<Rigidbody>()->isKinematic());
+    EXPECT_FALSE(h->IsLevelFAil);
+    EXPECT_TRUE(h->PlayPanel->activeSelf());
+    EXPECT_DOUBLE_EQ(Time::timeScale(), 1.0);
+}
+
+TEST_F(MiniPlay, NoAdForAContinueShowsSorryAndKeepsTheFailurePanel) {
+    services.rewardedFill = false;
+    StartRun();
+    h->OnLvlFail();
+    FinishSequence();
+    h->PlayUiButtons("OnVideoAd_FailPanel");
+    engine->Frame();
+    EXPECT_TRUE(h->SorryPopUp->activeSelf());
+    EXPECT_TRUE(h->LevelFailed->activeSelf());
+    h->PlayUiButtons("OnLose_FailPanel");
+    EXPECT_TRUE(h->FailBtnsPanel->activeSelf());
+    EXPECT_FALSE(h->ResumeBtnsPanel->activeSelf());
+}
+
+TEST_F(MiniPlay, IsRecordReleasesTheTruckAndRestartsTheGame) {
+    StartRun();
+    h->OnLvlFail();
+    FinishSequence();
+    truck->GetComponent<Rigidbody>()->SetKinematic(true);
+    h->PlayUiButtons("IsRecord");
+    EXPECT_FALSE(truck->GetComponent<Rigidbody>()->isKinematic());
+    EXPECT_FALSE(h->IsLevelFAil);
+    EXPECT_TRUE(h->_shoot3DManager->isrecord);
+    EXPECT_DOUBLE_EQ(Time::timeScale(), 1.0);
+}
+
+TEST_F(MiniPlay, PauseAndResume) {
+    StartRun();
+    h->PlayUiButtons("Pause");
+    FinishSequence();
+    EXPECT_TRUE(h->PausePanel->activeSelf());
+    EXPECT_FALSE(h->PlayPanel->activeSelf());
+    EXPECT_EQ(PlayerVehicles::ActiveVehicle(), truck->GetComponent<VehicleController>());
+    EXPECT_EQ(truck->GetComponent<VehicleController>()->engineSound, EngineSound::Silent());
+    h->PlayUiButtons("Resume");
+    EXPECT_FALSE(h->PausePanel->activeSelf());
+    EXPECT_TRUE(h->PlayPanel->activeSelf());
+    EXPECT_TRUE(h->BgSound->activeSelf());
+    EXPECT_DOUBLE_EQ(Time::timeScale(), 1.0);
+    EXPECT_EQ(truck->GetComponent<VehicleController>()->engineSound, EngineSound::Driving());
+    EXPECT_EQ(services.calls.back(), "HideBanner 1");
+}
+
+TEST_F(MiniPlay, LeavingButtons) {
+    struct Case {
+        int mode;
+        const char* button;
+        const char* key;
+        int before, after;
+        int sceneLoaded;
+    };
+    const Case cases[] = {
+        {2, "Next", "LevelStunt", 4, 5, 2},
+        {4, "Next", "Parking_Levels", 1, 2, 2},
+        {1, "Restart", "Level", 3, 3, 2},
+        {3, "Home", "LevelSpline", 6, 6, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        Restart();
+        ProcessState::IsHome = false;
+        StartRun(c.mode, c.before);
+        h->PlayUiButtons(c.button);
+        EXPECT_EQ(Prefs::GetInt(c.key), c.after);
+        engine->Frame();
+        EXPECT_EQ(engine->activeScene().buildIndex(), c.sceneLoaded);
+        EXPECT_EQ(ProcessState::IsHome, std::string(c.button) == "Home");
+    }
+}
+
+TEST_F(MiniPlay, RateUsOpensTheStorePage) {
+    StartRun();
+    h->PlayUiButtons("RateUs");
+    ASSERT_EQ(services.urls.size(), 1u);
+    EXPECT_EQ(services.urls[0], Settings::Get("store.page"));
+}
+
+TEST_F(MiniPlay, SuspensionPanelHoldsTheTruckAndLetsGoWithAFixedDrag) {
+    StartRun();
+    truck->GetComponent<Rigidbody>()->SetDrag(0.3f);
+    h->PlayUiButtons("Suspension");
+    EXPECT_TRUE(h->SuspensionPanel->activeSelf());
+    EXPECT_FLOAT_EQ(truck->GetComponent<Rigidbody>()->drag(), 2000.0f);
+    h->PlayUiButtons("SuspensionClose");
+    EXPECT_FALSE(h->SuspensionPanel->activeSelf());
+    EXPECT_FLOAT_EQ(truck->GetComponent<Rigidbody>()->drag(), 0.01f);
+}
+
+TEST_F(MiniPlay, HeadlightsToggleTogether) {
+    StartRun();
+    h->PlayUiButtons("OnLight");
+    EXPECT_TRUE(h->IsLight);
+    for (auto& l : h->HeadLight) EXPECT_TRUE(l->activeSelf());
+    h->PlayUiButtons("OnLight");
+    EXPECT_FALSE(h->IsLight);
+    for (auto& l : h->HeadLight) EXPECT_FALSE(l->activeSelf());
+}
+
+TEST_F(MiniPlay, ZoomSliderSetsTheActiveCameraDistance) {
+    StartRun();
+    h->CameraZoomSlider->SetValueWithoutNotify(10.0f);
+    h->PlayUiButtons("OnCameraZoom_Slider");
+    EXPECT_FLOAT_EQ(PlayerVehicles::cameraDistance(), 10.0f);
+}
+
+TEST_F(MiniPlay, ChangeControlCyclesTouchWheelTiltAndLeavesTheJoystickAlone) {
+    StartRun();
+    struct Step {
+        int mode;
+        bool arrow, tilt, steering;
+    };
+    for (const Step s : {Step{2, false, false, true}, Step{1, true, false, false}, Step{0, false, true, false}}) {
+        h->ChangeControl();
+        EXPECT_EQ(PlayerVehicles::mobileControlModeIndex(), s.mode);
+        EXPECT_EQ(h->ArrowS->activeSelf(), s.arrow);
+        EXPECT_EQ(h->TiltS->activeSelf(), s.tilt);
+        EXPECT_EQ(h->SteeringS->activeSelf(), s.steering);
+    }
+    PlayerVehicles::SetMobileControlModeIndex(3);
+    h->ChangeControl();
+    EXPECT_EQ(PlayerVehicles::mobileControlModeIndex(), 3);
+    EXPECT_TRUE(h->TiltS->activeSelf());
+}
+
+TEST_F(MiniPlay, SoundSwitch) {
+    StartRun();
+    struct Case {
+        const char* stored;  // nullptr: absent
+        const char* written;
+        bool paused;
+    };
+    for (const Case c : {Case{"On", "Off", true}, Case{"Off", "On", false}, Case{"Loud", "On", false}}) {
+        Prefs::SetString("Sound", c.stored);
+        h->SoundOnOff();
+        EXPECT_EQ(Prefs::GetString("Sound"), c.written) << c.stored;
+        EXPECT_EQ(engine->System<AudioSystem>().paused(), c.paused) << c.stored;
+    }
+}
+
+TEST_F(MiniPlay, ClickSoundPlaysForHalfAGameSecond) {
+    StartRun();
+    h->ClickSound();
+    EXPECT_TRUE(h->ButtonSound->activeSelf());
+    RunGame(0.55);
+    EXPECT_FALSE(h->ButtonSound->activeSelf());
+}
+
+TEST_F(MiniPlay, UnlistedButtonNamesDoNothing) {
+    StartRun();
+    for (const char* name : {"pause", "RESUME", "", "Next "}) h->PlayUiButtons(name);
+    EXPECT_FALSE(engine->IsSceneLoadPending());
+    EXPECT_EQ(PickUpTruckPlayHandler::ButtonNames().size(), 18u);
+}
+
+}  // namespace
