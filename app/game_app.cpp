@@ -14,6 +14,7 @@
 #include "app/script.h"
 #include "engine/core/engine.h"
 #include "engine/input/input.h"
+#include "engine/vehicle/driving_input_bridge.h"
 #include "engine/prefs/prefs.h"
 // services (consent scene, stand-in SDKs): see the marked block in RunGame
 #include "engine/core/settings.h"
@@ -115,6 +116,7 @@ int RunGame(const Options& opt) {
     cfg.seed = opt.seed.value_or(opt.headless ? 1 : static_cast<uint64_t>(std::time(nullptr)));
     Engine engine(std::move(cfg));
     engine.System<InputSystem>();
+    engine.System<DrivingInputBridge>();  // after the input system: reads this frame's keys
     engine.System<UiSystem>();
     RegisterPlaceholderScenes(engine);
 

@@ -21,6 +21,7 @@ function(rb_test name)
   target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   include(GoogleTest)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300
-    ENVIRONMENT "SDL_AUDIODRIVER=dummy;RB_SOURCE_DIR=${PROJECT_SOURCE_DIR};RB_BINARY_DIR=${PROJECT_BINARY_DIR}")
+  # Paths reach tests as compile definitions: a ;-list in ENVIRONMENT would be split by the discovery.
+  target_compile_definitions(${name} PRIVATE RB_SOURCE_DIR="${PROJECT_SOURCE_DIR}" RB_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 ENVIRONMENT "SDL_AUDIODRIVER=dummy")
 endfunction()

@@ -36,6 +36,11 @@ void InputSystem::SetGamepadAxis(std::string_view axis, float v) {
     pad_[Normalise(axis)] = a < kDeadzone ? 0.0f : std::copysign((a - kDeadzone) / (1.0f - kDeadzone), v);
 }
 
+float InputSystem::GetGamepadAxis(std::string_view axis) const {
+    auto it = pad_.find(Normalise(axis));
+    return it == pad_.end() ? 0.0f : it->second;
+}
+
 float InputSystem::GetAxis(std::string_view axisIn) const {
     const std::string axis = Normalise(axisIn);
     auto held = [this](const char* k) { return held_.count(k) > 0 ? 1.0f : 0.0f; };

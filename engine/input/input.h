@@ -23,6 +23,9 @@ public:
     void SetGamepadButton(std::string_view button, bool down) { SetKey(std::string("Pad") + std::string(button), down); }
     bool GetGamepadButtonDown(std::string_view button) const { return GetKeyDown(std::string("Pad") + std::string(button)); }
 
+    float GetGamepadAxis(std::string_view axis) const;
+    bool GetGamepadButton(std::string_view button) const { return GetKey(std::string("Pad") + std::string(button)); }
+
     // "Horizontal": A/Left -1, D/Right +1, or the left stick; "Vertical": S/Down -1, W/Up +1.
     float GetAxis(std::string_view axis) const;
 

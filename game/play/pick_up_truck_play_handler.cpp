@@ -115,8 +115,8 @@ void PickUpTruckPlayHandler::Start() {
     Services().whichPickup(ProcessState::PickupNo);
     if (CameraZoomSlider) {
         const float d = ChaseCam ? ChaseCam->thirdPersonDistance : PlayerVehicles::cameraDistance();
-        CameraZoomSlider->SetMinValue(d);
         CameraZoomSlider->SetMaxValue(d + 5.0f);
+        CameraZoomSlider->SetMinValue(d);
         CameraZoomSlider->SetValueWithoutNotify(d);
     }
 }

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "engine/audio/audio_source.h"
-#include "engine/physics/rigidbody.h"
 #include "engine/render/camera.h"
 #include "engine/render/light.h"
 #include "engine/render/particle_system.h"

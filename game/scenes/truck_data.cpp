@@ -35,7 +35,7 @@ TruckData ReadTruck(const Node& n) {
         h->Allow({"mass", "engineTorque", "topSpeed", "brakeTorque", "steerAngle", "grip", "suspension"});
         auto& d = t.handling;
         d.mass = h->Number("mass", 200.0f, 20000.0f, d.mass);
-        d.engineTorque = h->Number("engineTorque", 100.0f, 50000.0f, d.engineTorque);
+        d.engineTorque = h->Number("engineTorque", 50.0f, 5000.0f, d.engineTorque);
         d.topSpeedKmh = h->Number("topSpeed", 10.0f, 400.0f, d.topSpeedKmh);
         d.brakeTorque = h->Number("brakeTorque", 100.0f, 100000.0f, d.brakeTorque);
         d.steerAngle = h->Number("steerAngle", 5.0f, 60.0f, d.steerAngle);
