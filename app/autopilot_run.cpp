@@ -3,6 +3,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include "engine/vehicle/player_vehicles.h"
+#include "engine/vehicle/vehicle_controller.h"
 #include <nlohmann/json.hpp>
 
 #include "engine/prefs/prefs.h"
@@ -49,7 +52,7 @@ void AddAutopilotStep(Engine& engine, RunnerHooks& hooks) {
     };
 }
 
-int RunAutopilot(Engine& engine, const Options& opt, std::ostream& out) {
+int RunAutopilot(Engine& engine, const Options& opt, std::ostream& out, const std::function<bool()>& frame) {
     using game::KeysFor;
     // The choice a player makes in the menus, and the defaults the menus write on a first start.
     for (int m = 1; m <= 4; ++m)
@@ -94,7 +97,20 @@ int RunAutopilot(Engine& engine, const Options& opt, std::ostream& out) {
         // A player closes the ad that the level's end shows, as soon as it can be closed.
         if (GameObject* close = engine.Find("AdClose"); close && close->activeInHierarchy())
             engine.System<UiSystem>().Click("AdClose");
-        engine.Frame();
+        if (frame) {
+            if (!frame()) break;
+        } else {
+            engine.Frame();
+        }
+        if (std::getenv("RB_TRACE") && static_cast<long>(std::lround((engine.time().time - startGame) * 60)) % 30 == 0) {
+            auto* lmt = engine.FindObjectOfType<game::levelManager>();
+            auto* vv = PlayerVehicles::ActiveVehicle();
+            if (vv) {
+                auto p = vv->transform().position();
+                std::fprintf(stderr, "TRACE t=%.1f pos=(%.1f %.1f %.1f) v=%.1f cp=%d\n", engine.time().time - startGame, p.x, p.y, p.z,
+                             static_cast<double>(vv->speed()), lmt ? lmt->Counter : -1);
+            }
+        }
     }
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <ostream>
 
 #include "app/options.h"
@@ -16,6 +17,8 @@ void AddAutopilotStep(Engine& engine, RunnerHooks& hooks);
 // the autopilot drive until the level is won or lost, and prints the run's summary as the last line
 // of `out`. Exit code 0 when the level was won, 1 when it was lost or did not end, 2 when the level
 // could not be built.
-int RunAutopilot(Engine& engine, const Options& options, std::ostream& out);
+// `frame` runs one frame (false: the window closed); default Engine::Frame.
+int RunAutopilot(Engine& engine, const Options& options, std::ostream& out,
+                 const std::function<bool()>& frame = nullptr);
 
 }  // namespace rb::app

@@ -1,6 +1,8 @@
 #include "app/game_app.h"
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -8,12 +10,15 @@
 #include <sstream>
 
 #include "app/analytics_command.h"
+#include "app/validate_content.h"
 #include "app/app_settings.h"
 #include "app/placeholder_scenes.h"
 #include "app/runner.h"
 #include "app/script.h"
 #include "engine/core/engine.h"
 #include "engine/input/input.h"
+#include "engine/platform/sdl_runtime.h"
+#include "engine/render/renderer.h"
 #include "engine/vehicle/driving_input_bridge.h"
 #include "engine/prefs/prefs.h"
 // services (consent scene, stand-in SDKs): see the marked block in RunGame
@@ -72,6 +77,8 @@ RunnerHooks MakeHooks(Engine& engine) {
 int RunGame(const Options& opt) {
     // ---- services: `ridgeback analytics` only reads the log, so it runs before any folder is made.
     if (opt.command == "analytics") return RunAnalyticsCommand(opt);
+    // ---- content: `ridgeback validate-content` checks the data files and writes nothing.
+    if (opt.command == "validate-content") return RunValidateContent(opt, std::cout);
 
     // Data folder and the preference store.
     const std::filesystem::path dataDir = opt.dataDir.empty() ? DefaultDataDir() : std::filesystem::path(opt.dataDir);
@@ -106,19 +113,48 @@ int RunGame(const Options& opt) {
         parseError = parsed.error;
     }
 
-    if (!opt.headless) {
-        std::fprintf(stderr, "ridgeback: this build has no window yet; run with --headless\n");
-        return 2;
-    }
 
     EngineConfig cfg;
-    cfg.clock = std::make_unique<SimulatedClock>(opt.fps);
+    // Headless and offscreen runs (tests, screenshots) keep the simulated clock, so they repeat exactly;
+    // the window runs on the real one.
+    const bool windowed = !opt.headless && !opt.offscreen;
+    if (windowed) cfg.clock = std::make_unique<SteadyClock>();
+    else cfg.clock = std::make_unique<SimulatedClock>(opt.fps);
     cfg.seed = opt.seed.value_or(opt.headless ? 1 : static_cast<uint64_t>(std::time(nullptr)));
     Engine engine(std::move(cfg));
     engine.System<InputSystem>();
     engine.System<DrivingInputBridge>();  // after the input system: reads this frame's keys
     engine.System<UiSystem>();
     RegisterPlaceholderScenes(engine);
+
+    // The window, or the offscreen surface, with the renderer, sound and input devices.
+    std::unique_ptr<SdlRuntime> runtime;
+    if (!opt.headless) {
+        RuntimeDesc desc;
+        desc.mode = windowed ? DisplayMode::Windowed : DisplayMode::Offscreen;
+        desc.window.width = 1280;
+        desc.window.height = 720;
+        std::string why;
+        runtime = SdlRuntime::Start(engine, desc, &why);
+        if (!runtime) {
+            std::fprintf(stderr, "ridgeback: cannot open the %s: %s%s\n", windowed ? "window" : "offscreen surface",
+                         why.c_str(), windowed ? " (try --headless or --offscreen)" : "");
+            return 2;
+        }
+    }
+    // One frame: window events first, then the engine; a window is paced to about 60 frames a second.
+    auto lastFrame = std::chrono::steady_clock::now();
+    std::function<bool()> frame = [&engine, &runtime, windowed, &lastFrame] {
+        if (runtime && !runtime->PumpEvents()) return false;
+        engine.Frame();
+        if (windowed) {
+            const auto next = lastFrame + std::chrono::microseconds(16667);
+            const auto now = std::chrono::steady_clock::now();
+            if (now < next) std::this_thread::sleep_until(next);
+            lastFrame = std::max(now, next);
+        }
+        return !engine.quitRequested();
+    };
 
     int first = 0;
     if (!opt.startScene.empty()) {
@@ -160,16 +196,23 @@ int RunGame(const Options& opt) {
     // ---- play: "PlayScene" at build index 2, the `autopilot` step and the --autopilot run -----------
     engine.RegisterScene(2, "PlayScene", [](Scene& s) { game::BuildPlayScene(s); });
     AddAutopilotStep(engine, hooks);
-    if (opt.autopilot) return RunAutopilot(engine, opt, std::cout);
+    if (opt.autopilot) return RunAutopilot(engine, opt, std::cout, frame);
     // ---- end of play -------------------------------------------------------------------------------
 
+    hooks.frame = frame;
+    hooks.extra["screenshot"] = [](const Step& s) {
+        std::string why;
+        if (Renderer::Current().Screenshot(s.args[0], &why)) return std::string();
+        return "screenshot " + s.args[0] + ": " + why + " (pictures need --offscreen or a window)";
+    };
     if (!opt.script.empty()) {
         ScriptRunner runner(engine, std::move(hooks), std::cout);
         if (parseLine) return runner.ReportParseError(parseLine, parseError);
         return runner.Run(steps, startScene);
     }
     startScene();
-    while (!engine.quitRequested()) engine.Frame();
+    while (frame()) {
+    }
     return 0;
 }
 

@@ -27,11 +27,16 @@ bool ActiveByName(Engine& e, const std::string& name) {
 }
 }  // namespace
 
+bool ScriptRunner::StepFrame() {
+    if (hooks_.frame) return hooks_.frame();
+    engine_.Frame();
+    return true;
+}
+
 std::string ScriptRunner::RunFramesFor(double seconds) {
     const double end = engine_.clock().Now() + seconds - 1e-9;
     while (engine_.clock().Now() < end) {
-        engine_.Frame();
-        if (engine_.quitRequested()) {
+        if (!StepFrame() || engine_.quitRequested()) {
             quit_ = true;
             return "";
         }
@@ -54,8 +59,7 @@ std::string ScriptRunner::Execute(const Step& s) {
                 return a[0] + (g ? " did not become active" : " does not exist") + " within " + s.args.back() +
                        (a.size() == 2 ? "" : " (30)") + " seconds";
             }
-            engine_.Frame();
-            if (engine_.quitRequested()) {
+            if (!StepFrame() || engine_.quitRequested()) {
                 quit_ = true;
                 return "";
             }

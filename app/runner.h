@@ -16,6 +16,9 @@ struct RunnerHooks {
     std::function<std::string(const std::string& name, float value)> slide;
     std::function<std::string(const std::string& name, std::string& text)> getText;
     std::function<void(const std::string& key, bool down)> key;
+    // Runs one frame (with a window: after handing it the waiting events); false when the window was
+    // closed. Default: Engine::Frame.
+    std::function<bool()> frame;
     // Steps that later subsystems provide (autopilot, ads, network, screenshot), by verb.
     std::map<std::string, std::function<std::string(const Step&)>> extra;
 };
@@ -34,6 +37,7 @@ public:
 private:
     std::string Execute(const Step& s);
     std::string RunFramesFor(double seconds);
+    bool StepFrame();
     void Summary(bool ok, int stepsRun, int failedLine, const std::string& reason, bool quit);
 
     Engine& engine_;

@@ -122,7 +122,18 @@ void main() {
 )";
 
 // One stamp per wheel: four stamps a frame, then the device is waited for. Times are per stamp.
+// A 1024 map over a 200 m field has about 5 texels a metre: the brush reaches 3 texels out (a tyre
+// and its rut), the wheels stand 9 texels apart across the truck and 16 along it.
 constexpr int kWheels = 4;
+constexpr float kBrushSize = 3.0f / 1024.0f;
+const glm::vec2 kWheelOffsets[kWheels] = {{0, 0}, {9.0f / 1024, 0}, {0, 16.0f / 1024}, {9.0f / 1024, 16.0f / 1024}};
+constexpr int kBrushHalf = 3;  // texels: the brush's reach (it marks nothing beyond)
+
+// The texels the brush can mark around a texture coordinate: its centre texel and kBrushHalf either side.
+IntRect BrushRect(glm::vec2 uv) {
+    const int cx = static_cast<int>(uv.x * 1024), cy = static_cast<int>(uv.y * 1024);
+    return {cx - kBrushHalf, cy - kBrushHalf, 2 * kBrushHalf + 1, 2 * kBrushHalf + 1};
+}
 
 struct StampBench {
     Offscreen o{64, 64};
@@ -135,7 +146,7 @@ struct StampBench {
         d.state.depthTest = d.state.depthWrite = false;
         brush = std::make_shared<Material>(Shader::Create(d));
         brush->SetFloat("_Strength", 0.1f);
-        brush->SetFloat("_Size", 0.02f);  // 20 texels: a wheel's width on a 1024 map of a 200 m field
+        brush->SetFloat("_Size", kBrushSize);
         map = RenderTexture::Create(1024, 1024, 0, TextureFormat::RGBA32F);
     }
     glm::vec2 Next() {
@@ -150,8 +161,9 @@ void BM_SplatFullMapStamp(benchmark::State& state) {
     StampBench b;
     if (!b.o.ok()) return state.SkipWithError(("no offscreen GL: " + b.o.error).c_str());
     TimeEach(state, [&] {
+        const glm::vec2 base = b.Next();
         for (int w = 0; w < kWheels; ++w) {
-            b.Next();
+            b.brush->SetVector("_Coordinate", {base + kWheelOffsets[w], 0, 0});
             auto tmp = RenderTexture::GetTemporary(1024, 1024, 0, TextureFormat::RGBA32F);
             b.o.renderer().Blit(b.map.get(), *tmp);
             b.o.renderer().Blit(tmp.get(), *b.map, b.brush.get());
@@ -168,10 +180,11 @@ void BM_SplatRectStamp(benchmark::State& state) {
     StampBench b;
     if (!b.o.ok()) return state.SkipWithError(("no offscreen GL: " + b.o.error).c_str());
     TimeEach(state, [&] {
+        const glm::vec2 base = b.Next();
         for (int w = 0; w < kWheels; ++w) {
-            const glm::vec2 uv = b.Next();
-            const int half = static_cast<int>(std::ceil(0.02f * 1024.0f)) + 1;
-            const IntRect r{static_cast<int>(uv.x * 1024) - half, static_cast<int>(uv.y * 1024) - half, 2 * half, 2 * half};
+            const glm::vec2 uv = base + kWheelOffsets[w];
+            b.brush->SetVector("_Coordinate", {uv, 0, 0});
+            const IntRect r = BrushRect(uv);
             auto twin = RenderTexture::GetTemporary(1024, 1024, 0, TextureFormat::RGBA32F);
             b.o.renderer().Blit(b.map.get(), *twin, b.brush.get(), r);
             b.o.renderer().Blit(twin.get(), *b.map, nullptr, r);
@@ -202,14 +215,12 @@ void BM_SplatStampTexture(benchmark::State& state) {
     StampBench b;
     if (!b.o.ok()) return state.SkipWithError(("no offscreen GL: " + b.o.error).c_str());
     auto splat = StampTexture::Create(1024, 1024);
-    const float wheelU[kWheels] = {0.0f, 0.04f, 0.0f, 0.04f}, wheelV[kWheels] = {0.0f, 0.0f, 0.06f, 0.06f};
     TimeEach(state, [&] {
         const glm::vec2 base = b.Next();
         for (int w = 0; w < kWheels; ++w) {
-            const glm::vec2 uv = base + glm::vec2(wheelU[w], wheelV[w]);
+            const glm::vec2 uv = base + kWheelOffsets[w];
             b.brush->SetVector("_Coordinate", {uv, 0, 0});
-            const int half = static_cast<int>(std::ceil(0.02f * 1024.0f)) + 1;
-            splat->Stamp(*b.brush, {static_cast<int>(uv.x * 1024) - half, static_cast<int>(uv.y * 1024) - half, 2 * half, 2 * half});
+            splat->Stamp(*b.brush, BrushRect(uv));
         }
         splat->Commit();
         b.o.renderer().Finish();

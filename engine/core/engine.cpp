@@ -108,6 +108,8 @@ void Engine::DoLoadScene(int index) {
         if (it->second.builder) it->second.builder(*active_);
     } catch (const std::exception& e) {
         ReportError("scene " + it->second.name, e.what());
+    } catch (...) {
+        ReportError("scene " + it->second.name, "unknown exception");
     }
     active_->MakeLive();
     ++sceneLoads_;
@@ -364,6 +366,9 @@ void Engine::RunRoutines() {
                     ready = !w.until || w.until();
                 } catch (const std::exception& ex) {
                     ReportError(Describe(*e->owner, "routine condition"), ex.what());
+                    e->stopped = true;
+                } catch (...) {
+                    ReportError(Describe(*e->owner, "routine condition"), "unknown exception");
                     e->stopped = true;
                 }
                 break;

@@ -50,7 +50,10 @@ public:
     bool cursorVisible() const { return visible_; }
 
     // Asks the app to end after the current frame; the main loop reads quitRequested().
-    void Quit() { quit_ = true; }
+    void Quit() {
+        quit_ = true;
+        if (Engine* e = Engine::CurrentOrNull()) e->RequestQuit();  // the main loop reads the engine's flag
+    }
     bool quitRequested() const { return quit_; }
 
 private:

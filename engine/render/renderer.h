@@ -34,7 +34,20 @@ struct FrameStats {
 
 // The engine's renderer: reads the scene's cameras, lights, mesh renderers, terrains, particles,
 // billboards and render settings once per frame (after the late per-frame calls) and hands the
-// result to its backend. Made on first use with the null backend; the app gives it a real one.
+// result to its backend. Made on first use with the null backend; the app gives it a real one
+// (SdlRuntime does, for windowed and offscreen runs).
+//
+// In game code:
+//     auto mat = Material::Create("Standard");            // or a shader made with Shader::Create
+//     mat->SetColor(Color32(200, 60, 40));
+//     GameObject* box = CreateMeshObject(scene, "Crate", Primitives::Box({1, 1, 1}), mat);
+//     box->GetComponent<MeshRenderer>()->material()->SetFloat("_Strength", 0.5f);  // own copy
+//     RenderSettings& look = RenderSettings::Current();    // fog, ambient, sun, sky
+//     look.skybox = Material::Create("Skybox/Night");
+//     QualitySettings::SetQualityLevel(2);
+//     auto map = RenderTexture::Create(1024, 1024, 0, TextureFormat::RGBA32F);
+//     Graphics::Blit(source.get(), *map, *brush);          // or StampTexture for brush stamps
+//     Renderer::Current().Screenshot("shot.png");
 class Renderer : public EngineSystem {
 public:
     Renderer();

@@ -43,13 +43,15 @@ bool StampTexture::Stamp(const Material& brush, const IntRect& rectIn) {
     const int x1 = std::min(rectIn.x + rectIn.width, width_), y1 = std::min(rectIn.y + rectIn.height, height_);
     if (x1 <= x0 || y1 <= y0) return true;
     const IntRect rect{x0, y0, x1 - x0, y1 - y0};
+    // A stamp over one of this round's stamps must read it: show the round first.
     for (const IntRect& p : pending_)
         if (Overlap(p, rect)) {
-            // This stamp must read the one before it: show that first.
             Commit();
             break;
         }
     const int target = 1 - shown_;
+    // Before the round's first stamp the hidden texture catches up on what it missed. The copies and
+    // the stamps all draw into that one texture, so none waits for another.
     if (pending_.empty()) CatchUp(target);
     pending_.push_back(rect);
     return Renderer::Current().Blit(textures_[shown_].get(), *textures_[target], &brush, rect);

@@ -11,10 +11,12 @@ namespace rb {
 
 // A render texture painted with brush stamps in small rectangles (wheel tracks in a splat map).
 // It is kept as two textures used in turn: a stamp reads the shown one and writes the other inside
-// its rectangle only, and the other catches up on the rectangles it missed just before its next
-// stamp. So no stamp copies the whole map, and the stamps of one frame all draw into one texture.
-// The stamps of a frame become visible when the renderer draws that frame (or at Commit), and every
-// material given to Show then reads the new texture.
+// its rectangle only, and before a round of stamps the other catches up by copying the rectangles
+// it missed. So no stamp copies the whole map, and the stamps of one frame all draw into one
+// texture, which on a software renderer saves a wait per stamp. The stamps of a frame become
+// visible when the renderer draws that frame (or at Commit), and every material given to Show then
+// reads the new texture. Give each stamp the tightest rectangle around what its brush can change:
+// stamps whose rectangles overlap cannot share a round.
 class StampTexture {
 public:
     // The texture belongs to the running engine's renderer, which commits it before every frame.
@@ -29,8 +31,8 @@ public:
     void Show(std::shared_ptr<Material> material, std::string property);
 
     // Draws the brush over `rect` (texels, lower-left origin): the brush reads the current contents
-    // as "_MainTex" (at the same texture coordinate) and writes the new ones. Stamps of one frame
-    // that overlap are kept apart, so each sees the one before.
+    // as "_MainTex" (at the same texture coordinate) and writes the new ones. A stamp that overlaps
+    // one of the round's first commits the round, so it sees the one before.
     bool Stamp(const Material& brush, const IntRect& rect);
     // Shows the stamps made so far.
     void Commit();

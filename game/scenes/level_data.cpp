@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "game/scenes/data_reader.h"
 #include "game/scenes/truck_data.h"
@@ -90,7 +91,7 @@ constexpr glm::vec3 kWaterSize{10.0f, 2.0f, 10.0f};
 
 LevelData ReadLevel(const Node& n, int mode, int number) {
     n.Allow({"name", "start", "checkpoints", "coins", "water", "finish", "onFinish", "ramps", "props", "road",
-             "hurdles", "fallingPoint", "ground", "onTerrain", "sea"});
+             "hurdles", "fallingPoint", "ground", "onTerrain", "sea", "mud", "rings"});
     LevelData l;
     l.mode = mode;
     l.number = number;
@@ -111,10 +112,23 @@ LevelData ReadLevel(const Node& n, int mode, int number) {
     l.ramps = ReadPlacements(n, "ramps", glm::vec3(8.0f, 2.0f, 12.0f));
     for (const Node& p : n.Array("props", false)) l.props.push_back(ReadProp(p));
     if (auto road = n.OptionalChild("road")) {
-        road->Allow({"points", "width"});
+        road->Allow({"points", "width", "bank", "bridges"});
         l.roadPoints = road->Vec3List("points");
         if (l.roadPoints.size() < 2) road->Fail("points", "a road needs at least two points");
         l.roadWidth = road->Number("width", 3.0f, 60.0f, l.roadWidth);
+        l.roadBank = road->Number("bank", 0.0f, 200.0f, l.roadBank);
+        float last = -1.0f;
+        for (const Node& b : road->Array("bridges", false)) {
+            b.Allow({"from", "to", "railings"});
+            BridgeData d;
+            d.from = b.Number("from", 0.0f, 100000.0f);
+            d.to = b.Number("to", 0.0f, 100000.0f);
+            d.railings = b.Bool("railings", true);
+            if (d.to <= d.from) b.Fail("to", "a bridge ends after it starts");
+            if (d.from < last) b.Fail("from", "bridges go in the road's order and do not overlap");
+            last = d.to;
+            l.bridges.push_back(d);
+        }
     } else if (mode == 3) {
         n.Fail("road", "a spline level needs its road");
     }
@@ -138,6 +152,26 @@ LevelData ReadLevel(const Node& n, int mode, int number) {
         d.enabled = f->Bool("enabled", false);
         l.fallingPoint = d;
     }
+    for (const Node& m : n.Array("mud", false)) {
+        m.Allow({"position", "yaw", "size", "drag"});
+        MudData d;
+        d.place.position = m.Vec3("position");
+        d.place.yaw = m.Number("yaw", -360.0f, 360.0f, 0.0f);
+        d.place.size = m.Vec3("size", glm::vec3(12.0f, 2.0f, 12.0f));
+        for (int i = 0; i < 3; ++i)
+            if (d.place.size[i] <= 0.0f || d.place.size[i] > 2000.0f) m.Fail("size", "each size must be above 0 and at most 2000");
+        d.drag = m.Number("drag", 0.0f, 5.0f, d.drag);
+        l.mud.push_back(d);
+    }
+    for (const Node& r : n.Array("rings", false)) {
+        r.Allow({"position", "yaw", "radius", "spin"});
+        RingData d;
+        d.position = r.Vec3("position");
+        d.yaw = r.Number("yaw", -360.0f, 360.0f, 0.0f);
+        d.radius = r.Number("radius", 1.0f, 50.0f, d.radius);
+        d.spin = r.Number("spin", -720.0f, 720.0f, 0.0f);
+        l.rings.push_back(d);
+    }
     if (auto g = n.OptionalChild("ground")) l.ground = ReadPlacement(*g, glm::vec3(40.0f, 1.0f, 40.0f));
     l.onTerrain = n.Bool("onTerrain", true);
     if (auto s = n.OptionalChild("sea")) l.sea = ReadPlacement(*s, glm::vec3(400.0f, 4.0f, 400.0f));
@@ -145,7 +179,7 @@ LevelData ReadLevel(const Node& n, int mode, int number) {
 }
 
 TerrainEnvData ReadTerrain(const Node& n) {
-    n.Allow({"origin", "size", "samples", "hills", "roughness", "seed", "water"});
+    n.Allow({"origin", "size", "samples", "hills", "roughness", "seed", "water", "rivers"});
     TerrainEnvData t;
     t.origin = n.Vec3("origin", t.origin);
     const glm::vec3 size = n.Vec3("size", glm::vec3(t.size.x, 0.0f, t.size.y));
@@ -165,6 +199,15 @@ TerrainEnvData ReadTerrain(const Node& n) {
         t.hills.push_back(d);
     }
     t.water = ReadPlacements(n, "water", kWaterSize);
+    for (const Node& r : n.Array("rivers", false)) {
+        r.Allow({"points", "width", "depth"});
+        RiverData d;
+        for (const glm::vec3& p : r.Vec3List("points")) d.points.emplace_back(p.x, p.z);
+        if (d.points.size() < 2) r.Fail("points", "a river needs at least two points");
+        d.width = r.Number("width", 2.0f, 200.0f, d.width);
+        d.depth = r.Number("depth", 1.5f, 50.0f, d.depth);
+        t.rivers.push_back(std::move(d));
+    }
     return t;
 }
 
@@ -183,13 +226,62 @@ ParkingEnvData ReadParking(const Node& n) {
 
 }  // namespace
 
-float TerrainEnvData::HeightAt(float worldX, float worldZ) const {
+float TerrainEnvData::BanksAt(float worldX, float worldZ) const {
     float h = origin.y + roughness * Bumps(seed, worldX, worldZ);
     for (const HillData& hill : hills) {
         const float dx = worldX - hill.at.x, dz = worldZ - hill.at.y;
         h += hill.height * std::exp(-(dx * dx + dz * dz) / (hill.radius * hill.radius));
     }
     return h;
+}
+
+namespace {
+// The channel's profile: full depth on the centre line, smoothly up to the banks at 1.55 half-widths,
+// so the water (a metre down) is about `width` wide.
+float Carve(const RiverData& r, const glm::vec2& p) {
+    float best = std::numeric_limits<float>::max();
+    for (size_t i = 0; i + 1 < r.points.size(); ++i) {
+        const glm::vec2 a = r.points[i], ab = r.points[i + 1] - a;
+        const float len2 = glm::dot(ab, ab);
+        const float t = len2 > 1e-6f ? std::clamp(glm::dot(p - a, ab) / len2, 0.0f, 1.0f) : 0.0f;
+        best = std::min(best, glm::length(p - (a + ab * t)));
+    }
+    const float reach = r.width * 0.5f * 1.55f;
+    if (best >= reach) return 0.0f;
+    const float t = best / reach;
+    return r.depth * (1.0f - t * t) * (1.0f - t * t);
+}
+}  // namespace
+
+float TerrainEnvData::HeightAt(float worldX, float worldZ) const {
+    float h = BanksAt(worldX, worldZ);
+    float carve = 0.0f;
+    for (const RiverData& r : rivers) carve = std::max(carve, Carve(r, glm::vec2(worldX, worldZ)));
+    return h - carve;
+}
+
+std::vector<Placement> TerrainEnvData::RiverWater() const {
+    std::vector<Placement> out;
+    for (const RiverData& r : rivers)
+        for (size_t i = 0; i + 1 < r.points.size(); ++i) {
+            const glm::vec2 a = r.points[i], b = r.points[i + 1];
+            const glm::vec2 mid = (a + b) * 0.5f;
+            const float len = glm::length(b - a);
+            // The surface a metre below the lower bank of the stretch's middle.
+            const glm::vec2 side = len > 1e-4f ? glm::vec2(b.y - a.y, a.x - b.x) / len : glm::vec2(1, 0);
+            const float reach = r.width * 0.5f * 1.55f;
+            const float bank = std::min(BanksAt(mid.x + side.x * reach, mid.y + side.y * reach),
+                                        BanksAt(mid.x - side.x * reach, mid.y - side.y * reach));
+            const float surface = bank - 1.0f;
+            const float height = r.depth + 1.0f;
+            Placement w;
+            w.position = glm::vec3(mid.x, surface - height * 0.5f, mid.y);
+            w.yaw = glm::degrees(std::atan2(b.x - a.x, b.y - a.y));
+            // Long enough to overlap the next stretch at a bend.
+            w.size = glm::vec3(r.width, height, len + r.width * 0.5f);
+            out.push_back(w);
+        }
+    return out;
 }
 
 LevelData LoadLevelFile(const std::filesystem::path& file, int mode, int number, std::string* error) {

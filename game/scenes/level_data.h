@@ -29,6 +29,28 @@ struct HurdleDropperData {
     std::vector<std::string> templates;  // "crate", "barrel", "rock", "log"
 };
 
+// A hoop the truck jumps or drives through; only a look, it stops nothing.
+struct RingData {
+    glm::vec3 position{0.0f};  // the hoop's centre
+    float yaw = 0.0f;          // the hoop faces along +z of this turn
+    float radius = 4.0f;
+    float spin = 0.0f;         // degrees a second about its own axis
+};
+
+// Mud that holds the truck back while it is over the patch (see MudPatch).
+struct MudData {
+    Placement place;
+    float drag = 0.35f;
+};
+
+// A stretch of a spline road that is a bridge: railings and pillars, no bank under it. `from` and
+// `to` are metres along the road from its first point.
+struct BridgeData {
+    float from = 0.0f;
+    float to = 0.0f;
+    bool railings = true;
+};
+
 struct FallingPointData {
     Placement place;
     bool enabled = false;  // RingLevelConditions.IsFalling
@@ -51,6 +73,10 @@ struct LevelData {
     std::vector<PropData> props;
     std::vector<glm::vec3> roadPoints;      // spline levels: the road's centre line
     float roadWidth = 10.0f;
+    float roadBank = 0.0f;                  // depth of the bank under the road outside its bridges; 0: none
+    std::vector<BridgeData> bridges;
+    std::vector<MudData> mud;
+    std::vector<RingData> rings;
     std::vector<HurdleDropperData> hurdles;
     std::optional<FallingPointData> fallingPoint;
     std::optional<Placement> ground;        // the level's own ground, removed when it is set on the sea
@@ -64,6 +90,14 @@ struct HillData {
     float height = 5.0f;  // negative: a hollow
 };
 
+// A river cut into the terrain: a channel along the points (x, z), `width` wide at the water, `depth`
+// metres deep in the middle, with water a metre below the banks.
+struct RiverData {
+    std::vector<glm::vec2> points;
+    float width = 18.0f;
+    float depth = 3.0f;
+};
+
 // The terrain environment the tracks and stunt levels share: a height field over a square.
 struct TerrainEnvData {
     glm::vec3 origin{-300.0f, 0.0f, -300.0f};  // the corner at local (0, 0)
@@ -73,8 +107,15 @@ struct TerrainEnvData {
     float roughness = 0.6f;                     // height of the seeded bumps, metres
     int seed = 7;
     std::vector<Placement> water;               // lakes and rivers on the terrain (fail volumes)
+    std::vector<RiverData> rivers;
 
-    float HeightAt(float worldX, float worldZ) const;  // the surface, hills and bumps included
+    float HeightAt(float worldX, float worldZ) const;  // the surface: hills, bumps and river channels
+    // The water of the rivers: a volume along each stretch, with absolute centres (not heights above
+    // the terrain), its surface a metre below the banks.
+    std::vector<Placement> RiverWater() const;
+
+private:
+    float BanksAt(float worldX, float worldZ) const;  // the surface without the river channels
 };
 
 struct ParkingEnvData {

@@ -12,6 +12,7 @@
 #include "game/play/instantiate_ring_hurdles.h"
 #include "game/play/level_is_on_terrain_or_sea.h"
 #include "game/play/level_manager.h"
+#include "game/play/mud_patch.h"
 #include "game/play/ring_level_conditions.h"
 
 namespace rb::game {
@@ -81,6 +82,140 @@ GameObject* Solid(Scene& scene, GameObject& parent, const std::string& name, con
     return g;
 }
 
+
+// A box from point a to point b (its length along a → b), upright as far as the slope allows.
+GameObject* Beam(Scene& scene, GameObject& parent, const std::string& name, const glm::vec3& a, const glm::vec3& b,
+                 const glm::vec2& section, const Color& c, bool solid) {
+    const glm::vec3 d = b - a;
+    const float len = std::max(glm::length(d), 0.05f);
+    const glm::vec3 size(section.x, section.y, len);
+    GameObject* g = CreateMeshObject(scene, name, Primitives::Box(size), Flat(c), &parent.transform());
+    g->transform().SetPosition((a + b) * 0.5f);
+    const glm::vec3 dir = d / len;
+    if (std::abs(dir.y) < 0.99f) g->transform().SetRotation(glm::quatLookAt(-dir, glm::vec3(0, 1, 0)));
+    if (solid) g->AddComponent<BoxCollider>()->SetSize(size);
+    return g;
+}
+
+// The samples of a spline between two distances along it, ends included.
+std::vector<CatmullRomSpline::Sample> Stretch(const std::vector<CatmullRomSpline::Sample>& all, float from, float to) {
+    std::vector<CatmullRomSpline::Sample> out;
+    for (const auto& s : all)
+        if (s.distance >= from - 1e-3f && s.distance <= to + 1e-3f) out.push_back(s);
+    return out;
+}
+
+std::shared_ptr<Mesh> StripAlong(const std::vector<CatmullRomSpline::Sample>& samples, const RoadStripDesc& desc) {
+    std::vector<glm::vec3> pts;
+    for (const auto& s : samples) pts.push_back(s.position);
+    return Primitives::RoadStrip(CatmullRomSpline(pts), desc);
+}
+
+// A spline road: the surface the truck drives on; a bank under it outside the bridges (when the level
+// asks for one), and on the bridges a deck with railings and pillars.
+void BuildRoad(Scene& scene, GameObject& root, const LevelData& level, const std::vector<glm::vec3>& pts) {
+    const CatmullRomSpline spline(pts);
+    RoadStripDesc desc;
+    desc.width = level.roadWidth;
+    desc.skirtDepth = 0.6f;
+    auto mesh = Primitives::RoadStrip(spline, desc);
+    GameObject* road = CreateMeshObject(scene, "Road", mesh, Flat(Color(0.25f, 0.25f, 0.27f, 1)), &root.transform());
+    road->SetLayer(GroundLayer());
+    road->AddComponent<MeshCollider>()->SetMesh(ToCollisionMesh(*mesh));
+    if (level.bridges.empty() && level.roadBank <= 0.0f) return;
+
+    const auto samples = spline.SampleEvenly(2.0f);
+    const float length = spline.length();
+    const float hw = level.roadWidth * 0.5f;
+    // The banks: the stretches between the bridges, a little wider than the road and just below it,
+    // reaching down by the bank's depth, so a wheel off the edge finds a verge before the water.
+    if (level.roadBank > 0.0f) {
+        float from = 0.0f;
+        int k = 0;
+        auto bank = [&](float a, float b) {
+            const auto part = Stretch(samples, a, b);
+            if (part.size() < 2) return;
+            RoadStripDesc d;
+            d.width = level.roadWidth + 6.0f;
+            d.raise = -0.25f;
+            d.skirtDepth = level.roadBank;
+            auto m = StripAlong(part, d);
+            GameObject* g = CreateMeshObject(scene, "RoadBank" + std::to_string(++k), m, Flat(Color(0.42f, 0.4f, 0.3f, 1)),
+                                             &root.transform());
+            g->SetLayer(GroundLayer());
+            g->AddComponent<MeshCollider>()->SetMesh(ToCollisionMesh(*m));
+        };
+        for (const BridgeData& b : level.bridges) {
+            bank(from, std::min(b.from, length));
+            from = b.to;
+        }
+        bank(from, length);
+    }
+    int k = 0;
+    for (const BridgeData& b : level.bridges) {
+        const auto part = Stretch(samples, b.from, std::min(b.to, length));
+        if (part.size() < 2) continue;
+        const std::string n = std::to_string(++k);
+        GameObject* bridge = scene.CreateObject("Bridge" + n, &root.transform());
+        // The deck: a concrete skin just over the asphalt (the road below it carries the truck).
+        RoadStripDesc d;
+        d.width = level.roadWidth + 0.6f;
+        d.raise = 0.02f;
+        d.skirtDepth = 1.2f;
+        Look(*bridge, "BridgeDeck" + n, StripAlong(part, d), Color(0.62f, 0.6f, 0.56f, 1));
+        for (size_t i = 0; i + 1 < part.size(); ++i) {
+            const auto& s0 = part[i];
+            const auto& s1 = part[i + 1];
+            if (b.railings)
+                for (int side = -1; side <= 1; side += 2) {
+                    auto edge = [&](const CatmullRomSpline::Sample& s) {
+                        glm::vec3 r = glm::cross(glm::vec3(0, 1, 0), s.tangent);
+                        r = glm::length(r) > 1e-6f ? glm::normalize(r) : glm::vec3(1, 0, 0);
+                        return s.position + r * (static_cast<float>(side) * (hw + 0.15f)) + glm::vec3(0, 0.45f, 0);
+                    };
+                    Beam(scene, *bridge, "Railing" + n + (side < 0 ? "L" : "R") + std::to_string(i), edge(s0), edge(s1),
+                         glm::vec2(0.3f, 0.9f), Color(0.85f, 0.85f, 0.82f, 1), true);
+                }
+        }
+        // Pillars every 14 m down into the water.
+        const float bottom = level.sea ? level.sea->position.y - level.sea->size.y * 0.5f : -20.0f;
+        for (float at = b.from + 7.0f; at < std::min(b.to, length) - 3.0f; at += 14.0f) {
+            const auto here = Stretch(samples, at - 1.0f, at + 1.0f);
+            if (here.empty()) continue;
+            const glm::vec3 top = here.front().position - glm::vec3(0, 0.6f, 0);
+            const float h = std::max(1.0f, top.y - bottom);
+            GameObject* p = Look(*bridge, "Pillar" + n + "_" + std::to_string(static_cast<int>(at)),
+                                 Primitives::Box(glm::vec3(level.roadWidth * 0.5f, h, 1.6f)), Color(0.55f, 0.53f, 0.5f, 1));
+            p->transform().SetPosition(top - glm::vec3(0, h * 0.5f, 0));
+            glm::vec3 t = here.front().tangent;
+            t.y = 0.0f;
+            if (glm::length(t) > 1e-4f) p->transform().SetRotation(glm::quatLookAt(-glm::normalize(t), glm::vec3(0, 1, 0)));
+        }
+    }
+}
+
+// A hoop of short beams around +z of its object.
+GameObject* BuildRing(Scene& scene, GameObject& parent, const std::string& name, const RingData& r, const glm::vec3& centre) {
+    GameObject* ring = scene.CreateObject(name, &parent.transform());
+    ring->transform().SetPosition(centre);
+    ring->transform().SetRotation(Yaw(r.yaw));
+    constexpr int kSegments = 20;
+    const float arc = 6.2831853f * r.radius / static_cast<float>(kSegments) * 1.08f;
+    for (int i = 0; i < kSegments; ++i) {
+        const float a = 6.2831853f * static_cast<float>(i) / static_cast<float>(kSegments);
+        GameObject* seg = Look(*ring, name + "Part" + std::to_string(i), Primitives::Box(glm::vec3(0.4f, arc, 0.4f)),
+                               i % 2 ? Color(1.0f, 0.5f, 0.05f, 1) : Color(0.95f, 0.95f, 0.95f, 1),
+                               glm::vec3(r.radius * std::cos(a), r.radius * std::sin(a), 0.0f));
+        seg->transform().SetLocalRotation(glm::angleAxis(a, glm::vec3(0, 0, 1)));
+    }
+    if (r.spin != 0.0f) {
+        auto* turn = ring->AddComponent<AutoMoveAndRotate>();
+        turn->moveUnitsPerSecond.space = Space::Self;
+        turn->rotateDegreesPerSecond.value = glm::vec3(0, 0, r.spin);
+    }
+    return ring;
+}
+
 }  // namespace
 
 std::shared_ptr<const CollisionMesh> ToCollisionMesh(const Mesh& mesh) {
@@ -128,6 +263,8 @@ GameObject* BuildTerrainEnvironment(Scene& scene, const TerrainEnvData& data, co
         const glm::vec3 c(w.position.x, ground.HeightAt(w.position.x, w.position.z) + w.position.y, w.position.z);
         WaterVolume(scene, *env, "Lake" + std::to_string(++i), c, w.yaw, w.size);
     }
+    i = 0;
+    for (const Placement& w : data.RiverWater()) WaterVolume(scene, *env, "River" + std::to_string(++i), w.position, w.yaw, w.size);
     env->SetActive(false);
     return env;
 }
@@ -248,16 +385,36 @@ GameObject* BuildLevelObject(Scene& scene, const std::string& name, const LevelD
     i = 0;
     for (const PropData& p : level.props) Solid(scene, *root, "Prop" + std::to_string(++i), p, at(p.place.position));
     if (!level.roadPoints.empty()) {
-        RoadStripDesc desc;
-        desc.width = level.roadWidth;
-        desc.skirtDepth = 0.6f;
         std::vector<glm::vec3> pts;
         for (const auto& p : level.roadPoints) pts.push_back(at(p));
-        auto mesh = Primitives::RoadStrip(CatmullRomSpline(pts), desc);
-        GameObject* road = CreateMeshObject(scene, "Road", mesh, Flat(Color(0.25f, 0.25f, 0.27f, 1)), &root->transform());
-        road->SetLayer(GroundLayer());
-        road->AddComponent<MeshCollider>()->SetMesh(ToCollisionMesh(*mesh));
+        BuildRoad(scene, *root, level, pts);
     }
+    i = 0;
+    for (const MudData& m : level.mud) {
+        GameObject* patch = scene.CreateObject("Mud" + std::to_string(++i), &root->transform());
+        patch->transform().SetPosition(at(m.place.position));
+        patch->transform().SetRotation(Yaw(m.place.yaw));
+        auto* mud = patch->AddComponent<MudPatch>();
+        mud->size = m.place.size;
+        mud->drag = m.drag;
+        // The look: tiles of about 4 m, each laid on the ground under it, so the mud follows the hills.
+        const int nx = std::max(1, static_cast<int>(std::ceil(m.place.size.x / 4.0f)));
+        const int nz = std::max(1, static_cast<int>(std::ceil(m.place.size.z / 4.0f)));
+        const glm::vec2 tile(m.place.size.x / static_cast<float>(nx), m.place.size.z / static_cast<float>(nz));
+        auto tileMesh = Primitives::Box(glm::vec3(tile.x, 0.3f, tile.y));
+        const glm::vec3 base = at(m.place.position);
+        for (int x = 0; x < nx; ++x)
+            for (int z = 0; z < nz; ++z) {
+                const glm::vec3 local((static_cast<float>(x) + 0.5f) * tile.x - m.place.size.x * 0.5f, 0.0f,
+                                      (static_cast<float>(z) + 0.5f) * tile.y - m.place.size.z * 0.5f);
+                const glm::vec3 world = base + Yaw(m.place.yaw) * local;
+                const float y = at(glm::vec3(world.x, 0.0f, world.z)).y - base.y;
+                Look(*patch, "MudTile" + std::to_string(i) + "_" + std::to_string(x) + "_" + std::to_string(z), tileMesh,
+                     Color(0.33f, 0.24f, 0.14f, 1), glm::vec3(local.x, y - 0.08f, local.z));
+            }
+    }
+    i = 0;
+    for (const RingData& r : level.rings) BuildRing(scene, *root, "Ring" + std::to_string(++i), r, at(r.position));
     i = 0;
     for (const HurdleDropperData& h : level.hurdles) {
         GameObject* d = scene.CreateObject("HurdleDropper" + std::to_string(++i), &root->transform());
@@ -273,6 +430,7 @@ GameObject* BuildLevelObject(Scene& scene, const std::string& name, const LevelD
         auto* rule = root->AddComponent<RingLevelConditions>();
         rule->FallingPoint = fp;
         rule->IsFalling = f.enabled;
+        for (const RingData& r : level.rings) rule->IsRingMoving = rule->IsRingMoving || r.spin != 0.0f;
     }
     GameObject* pad = nullptr;
     if (level.ground) {

@@ -22,7 +22,7 @@ std::filesystem::path GameAssetsDir() {
 namespace {
 
 TruckData ReadTruck(const Node& n) {
-    n.Allow({"name", "price", "ads", "wheels", "handling", "geometry", "rig", "look"});
+    n.Allow({"name", "price", "ads", "wheels", "handling", "geometry", "rig", "look", "measured"});
     TruckData t;
     t.name = n.String("name");
     if (t.name.empty() || t.name.size() > 40) n.Fail("name", "needs 1 to 40 characters");
@@ -82,6 +82,11 @@ TruckData ReadTruck(const Node& n) {
         t.look.body = data::ReadColor(*l, "body", t.look.body);
         t.look.cab = data::ReadColor(*l, "cab", t.look.cab);
         t.look.trim = data::ReadColor(*l, "trim", t.look.trim);
+    }
+    if (auto m = n.OptionalChild("measured")) {
+        m->Allow({"topSpeed", "zeroTo100"});
+        t.measured.topSpeedKmh = m->Number("topSpeed", 0.0f, 400.0f, 0.0f);
+        t.measured.zeroTo100 = m->Number("zeroTo100", 0.0f, 120.0f, 0.0f);
     }
     return t;
 }

@@ -60,6 +60,14 @@ struct TruckData {
         glm::vec3 trim{0.1f, 0.1f, 0.1f};
     } look;
 
+    // The figures the garage shows: measured by `ridgeback validate-content`, which drives the truck
+    // from rest at full throttle on flat ground and refuses stored figures that no longer match.
+    // 0 when not stored.
+    struct Measured {
+        float topSpeedKmh = 0.0f;
+        float zeroTo100 = 0.0f;  // seconds from rest to 100 km/h
+    } measured;
+
     float wheelRadius() const { return rig.wheelsRadius * 0.4f; }
 };
 

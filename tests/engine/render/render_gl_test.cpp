@@ -16,13 +16,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path SourceDir() {
-    const char* s = std::getenv("RB_SOURCE_DIR");
-    return s ? fs::path(s) : fs::path(RB_TEST_SOURCE_DIR);
-}
+// The test runner's folders, given to every test program as compile definitions.
+fs::path SourceDir() { return fs::path(RB_SOURCE_DIR); }
 fs::path OutDir() {
-    const char* b = std::getenv("RB_BINARY_DIR");
-    fs::path p = (b ? fs::path(b) : fs::temp_directory_path()) / "test-output" / "render";
+    fs::path p = fs::path(RB_BINARY_DIR) / "test-output" / "render";
     fs::create_directories(p);
     return p;
 }
@@ -249,6 +246,48 @@ TEST_F(RenderGl, StampTextureKeepsEveryStampWithoutFullCopies) {
     EXPECT_NEAR(red(200, 40), 1.0f, 1e-3f);
     EXPECT_NEAR(red(40, 40), 0.5f, 1e-3f);
     EXPECT_GT(red(10, 250), 0.2f);
+}
+
+// Driving over the map for a while: the two-texture stamping gives exactly the map that copying the
+// whole map for every stamp gives.
+TEST_F(RenderGl, StampTextureMatchesFullCopiesTexelForTexel) {
+    StartGl(16, 16);
+    if (IsSkipped()) return;
+    ShaderDesc d;
+    d.name = "Test/Brush3";
+    d.source = kBrush;
+    d.state.depthTest = false;
+    d.state.depthWrite = false;
+    auto brush = std::make_shared<Material>(Shader::Create(d));
+    brush->SetColor("_color", {0.3f, 0.1f, 0.0f, 1.0f});
+    brush->SetFloat("_Strength", 0.2f);
+    brush->SetFloat("_Size", 6.0f / 128.0f);
+    auto splat = StampTexture::Create(128, 128);
+    auto reference = RenderTexture::Create(128, 128, 0, TextureFormat::RGBA32F);
+    auto copy = RenderTexture::Create(128, 128, 0, TextureFormat::RGBA32F);
+    for (int frame = 0; frame < 40; ++frame) {
+        // Four wheels creeping along, the front pair crossing the back pair's tracks late on.
+        const glm::vec2 wheels[4] = {{20.0f + frame, 30.0f + frame * 0.5f}, {40.0f + frame, 30.0f + frame * 0.5f},
+                                     {20.0f + frame * 1.5f, 50.0f}, {60.0f, 20.0f + frame * 2.0f}};
+        for (const glm::vec2& w : wheels) {
+            brush->SetVector("_Coordinate", {w / 128.0f, 0, 0});
+            const IntRect r{static_cast<int>(w.x) - 7, static_cast<int>(w.y) - 7, 15, 15};
+            ASSERT_TRUE(splat->Stamp(*brush, r));
+            ASSERT_TRUE(renderer().Blit(reference.get(), *copy));
+            ASSERT_TRUE(renderer().Blit(copy.get(), *reference, brush.get()));
+        }
+        engine_->Frame();
+    }
+    std::vector<float> a, b;
+    ASSERT_TRUE(renderer().ReadPixels(*splat->texture(), a));
+    ASSERT_TRUE(renderer().ReadPixels(*reference, b));
+    ASSERT_EQ(a.size(), b.size());
+    size_t differ = 0;
+    for (size_t i = 0; i < a.size(); ++i) differ += a[i] != b[i];
+    EXPECT_EQ(differ, 0u);
+    float most = 0.0f;
+    for (float v : b) most = std::max(most, v);
+    EXPECT_GT(most, 0.5f);  // the tracks are there
 }
 
 TEST_F(RenderGl, CameraIntoATextureThatTheScreenShows) {

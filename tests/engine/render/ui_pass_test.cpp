@@ -20,8 +20,7 @@ void KeepGlDriverLoaded();  // gl_test_support.cpp
 namespace {
 
 fs::path OutDir() {
-    const char* b = std::getenv("RB_BINARY_DIR");
-    fs::path p = (b ? fs::path(b) : fs::temp_directory_path()) / "test-output" / "render";
+    fs::path p = fs::path(RB_BINARY_DIR) / "test-output" / "render";
     fs::create_directories(p);
     return p;
 }
