@@ -3,9 +3,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include "engine/vehicle/player_vehicles.h"
-#include "engine/vehicle/vehicle_controller.h"
 #include <nlohmann/json.hpp>
 
 #include "engine/prefs/prefs.h"
@@ -101,15 +98,6 @@ int RunAutopilot(Engine& engine, const Options& opt, std::ostream& out, const st
             if (!frame()) break;
         } else {
             engine.Frame();
-        }
-        if (std::getenv("RB_TRACE") && static_cast<long>(std::lround((engine.time().time - startGame) * 60)) % 30 == 0) {
-            auto* lmt = engine.FindObjectOfType<game::levelManager>();
-            auto* vv = PlayerVehicles::ActiveVehicle();
-            if (vv) {
-                auto p = vv->transform().position();
-                std::fprintf(stderr, "TRACE t=%.1f pos=(%.1f %.1f %.1f) v=%.1f cp=%d\n", engine.time().time - startGame, p.x, p.y, p.z,
-                             static_cast<double>(vv->speed()), lmt ? lmt->Counter : -1);
-            }
         }
     }
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
 #include <limits>
 #include <map>
@@ -124,7 +123,6 @@ TruckFigures MeasureTruck(const TruckData& data) {
             engine.Frame();
             const double now = engine.time().time;
             const float kmh = v->speedKmh();
-            if (std::getenv("RB_MEASURE_TRACE") && static_cast<int>(now * 60) % 60 == 0) std::fprintf(stderr, "t=%.1f v=%.1f gear=%d rpm=%.0f y=%.2f z=%.1f\n", now - t0, static_cast<double>(kmh), v->gear(), static_cast<double>(v->engineRpm()), static_cast<double>(v->transform().position().y), static_cast<double>(v->transform().position().z));
             if (f.zeroTo100 < 0.0f && kmh >= 100.0f) f.zeroTo100 = static_cast<float>(now - t0);
             if (kmh > best + 0.05f) {
                 best = kmh;
@@ -147,6 +145,7 @@ namespace {
 constexpr float kMaxStep = 0.7f;     // metres a truck climbs within a metre of road (35°)
 constexpr float kRouteStep = 1.0f;   // metres between the samples of a straight way
 constexpr float kCoinReach = 16.0f;  // metres a coin may lie off the line through the checkpoints
+constexpr float kMaxJump = 16.0f;    // metres a truck flies off a ramp before it must land
 
 glm::quat YawQ(float degrees) { return glm::angleAxis(glm::radians(degrees), glm::vec3(0, 1, 0)); }
 
@@ -394,42 +393,86 @@ private:
     }
 
     // The straight way from each point to the next, as the guide arrow shows it: ground all along
-    // (jumps over a falling point excepted), no wall, no water.
+    // (jumps from a ramp that land, and gaps over the falling point, excepted), no wall, no water.
     void Walk(const std::vector<std::pair<std::string, glm::vec3>>& route) {
         for (size_t i = 0; i + 1 < route.size(); ++i) {
-            const glm::vec3 a = route[i].second, b = route[i + 1].second;
-            const float len = glm::length(glm::vec2(b.x - a.x, b.z - a.z));
-            const int n = std::max(1, static_cast<int>(std::ceil(len / kRouteStep)));
-            float y = a.y;
-            if (auto g = w_.GroundNear(a.x, a.z, 3.0f, 1.5f, a.y)) y = g->top;
-            const std::string way = "the straight way from " + route[i].first + " to " + route[i + 1].first;
-            for (int k = 1; k <= n; ++k) {
-                const glm::vec3 p = glm::mix(a, b, static_cast<float>(k) / static_cast<float>(n));
-                const auto surfaces = w_.SurfacesAt(p.x, p.z);
-                std::optional<Surface> next, wall;
-                for (const Surface& s : surfaces) {
-                    if (s.top <= y + kMaxStep) {
-                        if (!next || s.top > next->top) next = s;
-                    } else if (s.bottom < y + 1.2f && (!wall || s.top < wall->top)) {
-                        wall = s;
-                    }
+            // The way itself and the lines a metre to each side, where the truck's flanks go.
+            glm::vec2 side(route[i + 1].second.z - route[i].second.z, route[i].second.x - route[i + 1].second.x);
+            side = glm::length(side) > 1e-4f ? glm::normalize(side) : glm::vec2(1, 0);
+            const size_t before = out_.size();
+            for (const float o : {0.0f, -1.0f, 1.0f}) {
+                if (out_.size() != before) break;  // one report a stretch
+                const glm::vec3 shift(side.x * o, 0.0f, side.y * o);
+                WalkLine(route, i, route[i].second + shift, route[i + 1].second + shift, o);
+            }
+        }
+    }
+
+    void WalkLine(const std::vector<std::pair<std::string, glm::vec3>>& route, size_t i, const glm::vec3 a, const glm::vec3 b,
+                  float offset) {
+        const float len = glm::length(glm::vec2(b.x - a.x, b.z - a.z));
+        const int n = std::max(1, static_cast<int>(std::ceil(len / kRouteStep)));
+        float y = a.y;
+        if (auto g = w_.GroundNear(a.x, a.z, 3.0f, 1.5f, a.y)) y = g->top;
+        const std::string way = "the straight way from " + route[i].first + " to " + route[i + 1].first +
+                                (offset == 0.0f ? std::string() : offset < 0.0f ? " (its left flank)" : " (its right flank)");
+        std::string on;        // what the truck stood on at the last sample
+        float flown = -1.0f;   // metres in the air after a ramp, or below 0 on the ground
+        std::string launch;
+        for (int k = 1; k <= n; ++k) {
+            const glm::vec3 p = glm::mix(a, b, static_cast<float>(k) / static_cast<float>(n));
+            const auto surfaces = w_.SurfacesAt(p.x, p.z);
+            if (flown >= 0.0f) {
+                // In the air: it lands on the first ground from a little above to a few metres below.
+                std::optional<Surface> land;
+                for (const Surface& s : surfaces)
+                    if (s.top <= y + kMaxStep && s.top >= y - 4.0f && (!land || s.top > land->top)) land = s;
+                if (land) {
+                    flown = -1.0f;
+                    y = land->top;
+                    on = land->name;
+                    continue;
                 }
-                // A gap over the falling point is a jump: the truck flies on at its height.
-                if ((!next || next->top < y - 3.0f) && !wall && w_.InFallingZone(p.x, p.z)) continue;
-                if (wall) {
-                    Report(route[i + 1].first, way + " is blocked by " + wall->name + " at " + At2(p));
+                flown += kRouteStep;
+                if (flown > kMaxJump) {
+                    const Volume* v = w_.FailAt(glm::vec3(p.x, y - 3.0f, p.z));
+                    Report(route[i + 1].first, way + ": the jump from " + launch + (v ? " comes down in " + v->name : std::string(" lands nowhere")) +
+                                                   " at " + At2(p));
                     break;
                 }
-                if (!next) {
-                    const Volume* v = w_.FailAt(glm::vec3(p.x, y - 0.5f, p.z));
-                    Report(route[i + 1].first, way + (v ? " runs into " + v->name : std::string(" leaves the ground")) + " at " + At2(p));
-                    break;
+                continue;
+            }
+            std::optional<Surface> next, wall;
+            for (const Surface& s : surfaces) {
+                if (s.top <= y + kMaxStep) {
+                    if (!next || s.top > next->top) next = s;
+                } else if (s.bottom < y + 1.2f && (!wall || s.top < wall->top)) {
+                    wall = s;
                 }
-                y = next->top;
-                if (const Volume* v = w_.FailAt(glm::vec3(p.x, y + 0.3f, p.z))) {
-                    Report(route[i + 1].first, way + " runs through " + v->name + " at " + At2(p));
-                    break;
+            }
+            if ((!next || next->top < y - 3.0f) && !wall) {
+                // Off the end of a ramp: a jump. Over the falling point: a gap the truck flies over.
+                if (on.compare(0, 6, "ramps[") == 0) {
+                    flown = 0.0f;
+                    launch = on;
+                    continue;
                 }
+                if (w_.InFallingZone(p.x, p.z)) continue;
+            }
+            if (wall) {
+                Report(route[i + 1].first, way + " is blocked by " + wall->name + " at " + At2(p));
+                break;
+            }
+            if (!next) {
+                const Volume* v = w_.FailAt(glm::vec3(p.x, y - 0.5f, p.z));
+                Report(route[i + 1].first, way + (v ? " runs into " + v->name : std::string(" leaves the ground")) + " at " + At2(p));
+                break;
+            }
+            y = next->top;
+            on = next->name;
+            if (const Volume* v = w_.FailAt(glm::vec3(p.x, y + 0.3f, p.z))) {
+                Report(route[i + 1].first, way + " runs through " + v->name + " at " + At2(p));
+                break;
             }
         }
     }

@@ -104,6 +104,7 @@ void Engine::DoLoadScene(int index) {
     active_->RemoveAll();
     active_.reset();
     active_ = std::make_unique<Scene>(*this, index, it->second.name);
+    detail::ContentChanged();
     try {
         if (it->second.builder) it->second.builder(*active_);
     } catch (const std::exception& e) {
@@ -131,6 +132,7 @@ void Engine::KeepAcrossLoads(GameObject& obj) {
 void Engine::Destroy(GameObject* obj) {
     if (!obj || !obj->IsAlive() || obj->pendingRemoval_) return;
     obj->pendingRemoval_ = true;
+    detail::ContentChanged();
     pendingObjects_.emplace_back(obj);
 }
 
@@ -158,6 +160,7 @@ void Engine::ProcessRemovals() {
             }
             SafeCall(*c, "OnRemoved", [c] { c->OnRemoved(); });
             c->MarkRemoved();
+            detail::ContentChanged();
             g.scene().CompactBehaviours();  // before the component is freed: the list holds raw pointers
             auto& list = g.components_;
             list.erase(std::remove_if(list.begin(), list.end(), [c](auto& e) { return e.component.get() == c; }),
@@ -170,19 +173,47 @@ void Engine::ProcessRemovals() {
     }
 }
 
+const Engine::Memo* Engine::Recall(Memo::Kind kind, std::string_view key, std::type_index type, bool includeInactive) const {
+    for (const Memo& m : memo_)
+        if (m.kind == kind && m.type == type && m.includeInactive == includeInactive && m.key == key)
+            return m.epoch == detail::activationEpoch && m.version == detail::contentVersion ? &m : nullptr;
+    return nullptr;
+}
+
+void Engine::Remember(Memo::Kind kind, std::string_view key, std::type_index type, bool includeInactive, void* result) const {
+    for (Memo& m : memo_)
+        if (m.kind == kind && m.type == type && m.includeInactive == includeInactive && m.key == key) {
+            m.epoch = detail::activationEpoch;
+            m.version = detail::contentVersion;
+            m.result = result;
+            return;
+        }
+    if (memo_.size() >= 64) memo_.clear();  // look-ups by made-up names must not grow it for ever
+    memo_.push_back({kind, std::string(key), type, includeInactive, detail::activationEpoch, detail::contentVersion, result});
+}
+
 GameObject* Engine::Find(std::string_view name) const {
+    if (const Memo* m = Recall(Memo::ByName, name, typeid(void), false)) return static_cast<GameObject*>(m->result);
     GameObject* a = active_->Find(name);
-    if (a && a->activeInHierarchy()) return a;
-    GameObject* p = persistent_->Find(name);
-    if (p && p->activeInHierarchy()) return p;
-    return a ? a : p;
+    GameObject* p = a && a->activeInHierarchy() ? nullptr : persistent_->Find(name);
+    GameObject* found = a && a->activeInHierarchy() ? a : p && p->activeInHierarchy() ? p : a ? a : p;
+    Remember(Memo::ByName, name, typeid(void), false, found);
+    return found;
 }
 
 GameObject* Engine::FindWithTag(std::string_view tag) const {
-    for (Scene* s : {active_.get(), persistent_.get()})
+    if (const Memo* m = Recall(Memo::ByTag, tag, typeid(void), false)) return static_cast<GameObject*>(m->result);
+    GameObject* found = nullptr;
+    for (Scene* s : {active_.get(), persistent_.get()}) {
         for (const auto& o : s->objects())
-            if (o->CompareTag(tag) && o->activeInHierarchy() && !o->IsPendingRemoval()) return o.get();
-    return nullptr;
+            if (o->CompareTag(tag) && o->activeInHierarchy() && !o->IsPendingRemoval()) {
+                found = o.get();
+                break;
+            }
+        if (found) break;
+    }
+    Remember(Memo::ByTag, tag, typeid(void), false, found);
+    return found;
 }
 
 std::vector<GameObject*> Engine::FindObjectsWithTag(std::string_view tag) const {
@@ -200,12 +231,53 @@ std::vector<GameObject*> Engine::FindObjectsWithTag(std::string_view tag) const 
 template <class F>
 void Engine::ForEachBehaviour(F&& f) {
     // Walk a copy: calls may add behaviours or move objects between scenes. Nothing is freed before
-    // the end of the frame, so the pointers stay valid.
-    scratch_.clear();
-    scratch_.insert(scratch_.end(), persistent_->behaviours_.begin(), persistent_->behaviours_.end());
-    scratch_.insert(scratch_.end(), active_->behaviours_.begin(), active_->behaviours_.end());
-    for (Behaviour* b : scratch_)
-        if (b->IsAlive()) f(b);
+    // the end of the frame, so the pointers stay valid. The copy is taken again only when a list
+    // changed since the last walk.
+    if (scratchVersion_ != detail::contentVersion) {
+        scratch_.clear();
+        scratch_.insert(scratch_.end(), persistent_->behaviours_.begin(), persistent_->behaviours_.end());
+        scratch_.insert(scratch_.end(), active_->behaviours_.begin(), active_->behaviours_.end());
+        scratchVersion_ = detail::contentVersion;
+        activeValid_ = false;
+    }
+    // A level holds hundreds of behaviours under switched-off parents and a few dozen live ones.
+    // While no object or behaviour is switched on or off, the live ones are the ones found live by
+    // the last walk, so only those are visited; once a call switches something, the rest of the
+    // walk looks at every behaviour again. Order and results are those of a walk over all of them.
+    const uint64_t epoch = detail::activationEpoch;
+    auto visit = [&](Behaviour* b) {
+        if (!b->IsAlive() || !b->isActiveAndEnabled()) return false;
+        f(b);
+        return true;
+    };
+    size_t from = 0;
+    if (activeValid_ && activeEpoch_ == epoch) {
+        for (uint32_t i : activeIndex_) {
+            visit(scratch_[i]);
+            if (detail::activationEpoch != epoch) {
+                from = i + 1;
+                break;
+            }
+        }
+        if (detail::activationEpoch == epoch) return;
+        activeValid_ = false;
+    } else {
+        // A walk over all of them from the start, with nothing switched on the way, finds the live set.
+        activeIndex_.clear();
+        for (size_t i = 0; i < scratch_.size(); ++i) {
+            if (visit(scratch_[i])) activeIndex_.push_back(static_cast<uint32_t>(i));
+            if (detail::activationEpoch != epoch) {
+                from = i + 1;
+                break;
+            }
+        }
+        if (detail::activationEpoch == epoch) {
+            activeEpoch_ = epoch;
+            activeValid_ = true;
+            return;
+        }
+    }
+    for (size_t i = from; i < scratch_.size(); ++i) visit(scratch_[i]);
 }
 
 void Engine::Frame() {

@@ -74,17 +74,23 @@ public:
     void Destroy(GameObject* obj);
     void Destroy(Component* c);
 
-    // Look-ups over the active scene and the survivors, inactive objects included.
+    // Look-ups over the active scene and the survivors, inactive objects included. Results are
+    // remembered until an object is switched, made, renamed, retagged or removed.
     GameObject* Find(std::string_view name) const;
     GameObject* FindWithTag(std::string_view tag) const;  // active objects only
     std::vector<GameObject*> FindObjectsWithTag(std::string_view tag) const;
     template <class T>
     T* FindObjectOfType(bool includeInactive = false) const {
-        for (Scene* s : {active_.get(), persistent_.get()})
+        if (const Memo* m = Recall(Memo::OfType, {}, typeid(T), includeInactive)) return static_cast<T*>(m->result);
+        T* found = nullptr;
+        for (Scene* s : {active_.get(), persistent_.get()}) {
             for (const auto& o : s->objects())
                 if (!o->IsPendingRemoval() && (includeInactive || o->activeInHierarchy()))
-                    if (T* c = o->GetComponent<T>()) return c;
-        return nullptr;
+                    if ((found = o->GetComponent<T>())) break;
+            if (found) break;
+        }
+        Remember(Memo::OfType, {}, typeid(T), includeInactive, found);
+        return found;
     }
     template <class T>
     std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
@@ -209,7 +215,24 @@ private:
     uint64_t nextRoutineId_ = 1;
     std::vector<DelayedCall> delayed_;
     uint64_t nextDelayedId_ = 1;
-    std::vector<Behaviour*> scratch_;
+    // A look-up's answer, good while detail::activationEpoch and detail::contentVersion are as
+    // they were: a level holds thousands of objects and is asked for the same few every frame.
+    struct Memo {
+        enum Kind { ByName, ByTag, OfType } kind;
+        std::string key;
+        std::type_index type;
+        bool includeInactive;
+        uint64_t epoch, version;
+        void* result;
+    };
+    const Memo* Recall(Memo::Kind kind, std::string_view key, std::type_index type, bool includeInactive) const;
+    void Remember(Memo::Kind kind, std::string_view key, std::type_index type, bool includeInactive, void* result) const;
+    mutable std::vector<Memo> memo_;
+    std::vector<Behaviour*> scratch_;      // both scenes' behaviours, as of scratchVersion_
+    uint64_t scratchVersion_ = 0;
+    std::vector<uint32_t> activeIndex_;    // those of scratch_ alive, active and enabled at activeEpoch_
+    uint64_t activeEpoch_ = 0;
+    bool activeValid_ = false;
     std::unordered_map<std::type_index, std::unique_ptr<EngineSystem>> systems_;
     std::vector<EngineSystem*> systemOrder_;
     ErrorHandler onError_;

@@ -72,6 +72,7 @@ void GameObject::SetActive(bool active) {
     const Transform* p = transform_.parent();
     const bool parentActive = p ? p->gameObject().activeInHierarchy() : true;
     activeSelf_ = active;
+    detail::ActivationChanged();
     if (!scene_->isLive() || !parentActive) return;
     Notify(active);
 }
@@ -99,12 +100,14 @@ void GameObject::Attach(std::unique_ptr<Component> c, Cloner cloner) {
     components_.push_back({std::move(c), cloner});
     scene_->engine().SafeCall(*raw, "OnAttached", [raw] { raw->OnAttached(); });
     if (auto* b = dynamic_cast<Behaviour*>(raw)) scene_->behaviours_.push_back(b);
+    detail::ContentChanged();
     if (scene_->isLive() && activeInHierarchy()) DeliverActive(*raw, true);
 }
 
 void Behaviour::SetEnabled(bool e) {
     if (enabled_ == e) return;
     enabled_ = e;
+    detail::ActivationChanged();
     GameObject& g = gameObject();
     if (!g.scene().isLive() || !g.activeInHierarchy()) return;
     Engine& engine = g.scene().engine();
@@ -121,7 +124,13 @@ void Behaviour::SetEnabled(bool e) {
     }
 }
 
-bool Behaviour::isActiveAndEnabled() const { return enabled_ && gameObject().activeInHierarchy(); }
+bool Behaviour::isActiveAndEnabled() const {
+    if (activeEpoch_ != detail::activationEpoch) {
+        activeCached_ = enabled_ && gameObject().activeInHierarchy();
+        activeEpoch_ = detail::activationEpoch;
+    }
+    return activeCached_;
+}
 
 RoutineHandle Behaviour::StartRoutine(Routine routine) {
     return gameObject().scene().engine().StartRoutine(*this, std::move(routine));

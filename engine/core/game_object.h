@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,6 +17,21 @@ class GameObject;
 class Scene;
 class Engine;
 class Collider;  // defined by the physics layer; behaviours receive it on trigger entry
+
+namespace detail {
+// Moves on with every change that can turn a behaviour's isActiveAndEnabled: an object switched on
+// or off, a parent changed, a behaviour enabled or disabled. A behaviour keeps its last answer with
+// the count it was worked out at, so the engine's walks over every behaviour, several a frame, do
+// not climb each one's parent chain (a level holds hundreds of behaviours under inactive parents).
+inline uint64_t activationEpoch = 1;
+inline void ActivationChanged() { ++activationEpoch; }
+// Moves on whenever what the engine's walks and look-ups read changes otherwise: an object or
+// component made, moved to another scene, queued for removal or removed, a name or tag changed, the
+// active scene replaced. The engine keeps its copy of the behaviour lists and its look-up results
+// while this and the activation count stay put.
+inline uint64_t contentVersion = 1;
+inline void ContentChanged() { ++contentVersion; }
+}  // namespace detail
 
 // Anything attached to an object. Plain components carry data (colliders, renderers, UI widgets);
 // behaviours add the lifecycle calls.
@@ -96,6 +112,8 @@ private:
     bool awoken_ = false;
     bool started_ = false;
     bool enableCalled_ = false;  // OnEnable delivered and not yet matched by OnDisable
+    mutable bool activeCached_ = false;    // isActiveAndEnabled as of activeEpoch_
+    mutable uint64_t activeEpoch_ = 0;     // detail::activationEpoch then; 0: never worked out
 };
 
 class GameObject : public Object {
@@ -106,9 +124,15 @@ public:
     GameObject& operator=(const GameObject&) = delete;
 
     const std::string& name() const { return name_; }
-    void SetName(std::string n) { name_ = std::move(n); }
+    void SetName(std::string n) {
+        name_ = std::move(n);
+        detail::ContentChanged();
+    }
     const std::string& tag() const { return tag_; }
-    void SetTag(std::string t) { tag_ = std::move(t); }
+    void SetTag(std::string t) {
+        tag_ = std::move(t);
+        detail::ContentChanged();
+    }
     bool CompareTag(std::string_view t) const { return tag_ == t; }
     int layer() const { return layer_; }
     void SetLayer(int l) { layer_ = l; }

@@ -18,6 +18,7 @@ Scene::~Scene() {
 
 GameObject* Scene::CreateObject(std::string name, Transform* parent) {
     objects_.push_back(std::make_unique<GameObject>(*this, std::move(name)));
+    detail::ContentChanged();
     GameObject* g = objects_.back().get();
     roots_.push_back(g);
     if (parent) g->transform().SetParent(parent, false);
@@ -30,6 +31,7 @@ GameObject* Scene::CopyTree(const GameObject& src, Transform* parent, std::vecto
     g->tag_ = src.tag_;
     g->layer_ = src.layer_;
     g->activeSelf_ = src.activeSelf_;
+    detail::ActivationChanged();
     const Transform& st = src.transform();
     g->transform_.localPosition_ = st.localPosition_;
     g->transform_.localRotation_ = st.localRotation_;
@@ -38,6 +40,7 @@ GameObject* Scene::CopyTree(const GameObject& src, Transform* parent, std::vecto
         // Keep the local pose: the copy sits under its new parent as the source sat under its own.
         roots_.erase(std::remove(roots_.begin(), roots_.end(), g), roots_.end());
         g->transform_.parent_ = parent;
+        detail::ActivationChanged();
         parent->children_.push_back(&g->transform_);
     }
     for (const auto& e : src.components_) {
@@ -62,6 +65,7 @@ GameObject* Scene::Instantiate(const GameObject& original, const glm::vec3& posi
     GameObject* root = CopyTree(original, nullptr, created);
     live_ = wasLive;
     root->activeSelf_ = false;
+    detail::ActivationChanged();
     root->SetName(original.name() + "(Clone)");
     if (parent) root->transform().SetParent(parent, false);
     root->transform().SetPosition(position);
@@ -98,6 +102,7 @@ void Scene::Adopt(std::unique_ptr<GameObject> obj) {
     g->scene_ = this;
     for (auto& e : g->components_)
         if (auto* b = dynamic_cast<Behaviour*>(e.component.get())) behaviours_.push_back(b);
+    detail::ContentChanged();
     if (!g->transform().parent()) roots_.push_back(g);
     objects_.push_back(std::move(obj));
 }
@@ -113,12 +118,14 @@ std::unique_ptr<GameObject> Scene::Release(GameObject* g) {
         if (auto* b = dynamic_cast<Behaviour*>(e.component.get())) mine.insert(b);
     behaviours_.erase(std::remove_if(behaviours_.begin(), behaviours_.end(), [&](Behaviour* b) { return mine.count(b) > 0; }),
                       behaviours_.end());
+    detail::ContentChanged();
     return out;
 }
 
 void Scene::CompactBehaviours() {
     behaviours_.erase(std::remove_if(behaviours_.begin(), behaviours_.end(), [](Behaviour* b) { return !b->IsAlive(); }),
                       behaviours_.end());
+    detail::ContentChanged();
 }
 
 void Scene::RemoveAll() {
@@ -139,6 +146,7 @@ void Scene::RemoveNow(GameObject* root) {
         for (Transform* c : g->transform().children()) stack.push_back(&c->gameObject());
     }
     for (GameObject* g : tree) g->pendingRemoval_ = true;
+    detail::ContentChanged();
     // Disable calls first, for everything that was enabled, then destroy calls.
     for (GameObject* g : tree)
         for (auto& e : g->components_)
@@ -158,9 +166,11 @@ void Scene::RemoveNow(GameObject* root) {
             engine_->SafeCall(*c, "OnRemoved", [c] { c->OnRemoved(); });
             if (auto* b = dynamic_cast<Behaviour*>(c)) engine_->OnBehaviourRemoved(*b);
             c->MarkRemoved();
+            detail::ContentChanged();
         }
         for (SceneSystem* s : systemOrder_) s->OnObjectRemoved(*g);
         g->MarkRemoved();
+        detail::ContentChanged();
     }
     root->transform().DetachFromParent();
     for (GameObject* g : tree) {
@@ -168,6 +178,7 @@ void Scene::RemoveNow(GameObject* root) {
         g->transform().children_.clear();
         g->transform().parent_ = nullptr;
     }
+    detail::ActivationChanged();
     std::unordered_set<GameObject*> dead(tree.begin(), tree.end());
     roots_.erase(std::remove_if(roots_.begin(), roots_.end(), [&](GameObject* g) { return dead.count(g) > 0; }), roots_.end());
     CompactBehaviours();

@@ -62,8 +62,12 @@ glm::vec3 Transform::localEulerAngles() const { return QuatToEuler(localRotation
 void Transform::SetLocalEulerAngles(const glm::vec3& d) { localRotation_ = EulerToQuat(d); }
 
 glm::mat4 Transform::localToWorldMatrix() const {
-    glm::mat4 m = glm::translate(glm::mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
-                  glm::scale(glm::mat4(1.0f), localScale_);
+    // Translation * rotation * scale written out: the values the two 4 x 4 products give (their
+    // other factors are zeros and ones), without the products. Every world position of a child
+    // comes through here, once per parent above it, many times a frame.
+    const glm::mat3 r = glm::mat3_cast(localRotation_);
+    const glm::mat4 m(glm::vec4(r[0] * localScale_.x, 0.0f), glm::vec4(r[1] * localScale_.y, 0.0f),
+                      glm::vec4(r[2] * localScale_.z, 0.0f), glm::vec4(localPosition_, 1.0f));
     return parent_ ? parent_->localToWorldMatrix() * m : m;
 }
 
@@ -141,6 +145,7 @@ void Transform::DetachFromParent() {
     auto& sib = parent_->children_;
     sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
     parent_ = nullptr;
+    detail::ActivationChanged();
 }
 
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {
@@ -152,6 +157,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     const glm::vec3 ws = lossyScale();
     DetachFromParent();
     parent_ = parent;
+    detail::ActivationChanged();
     if (parent_) parent_->children_.push_back(this);
     if (worldPositionStays) {
         SetPosition(wp);

@@ -200,7 +200,10 @@ void TerrainCollider::BuildShape(const glm::vec3& scale, ShapeBuild& out) const 
 }
 
 void TerrainCollider::CompleteHit(RaycastHit& hit, int, int, const glm::vec3&, const glm::vec3&) const {
-    if (!field_ || !field_->IsValid()) return;
+    // The hit came from the shape BuildShape made, so the heights were checked then; the texture
+    // coordinate needs only the grid's extent. (IsValid here scanned every height for every ray.)
+    if (!field_ || field_->columns < 2 || field_->rows < 2 || !(field_->cellSize.x > 0.0f) || !(field_->cellSize.y > 0.0f))
+        return;
     const Transform& t = transform();
     const glm::vec3 s = glm::abs(t.lossyScale());
     const glm::vec3 local = glm::inverse(t.rotation()) * (hit.point - t.position());

@@ -53,8 +53,12 @@ bool Platform::IsAllowedUrl(std::string_view url, std::string* why) {
     };
     if (url.empty()) return fail("the address is empty");
     if (url.size() > 4096) return fail("the address is too long");
-    for (unsigned char c : url)
+    for (unsigned char c : url) {
         if (c <= 0x20 || c == 0x7f) return fail("the address contains spaces or control characters");
+        // Characters an address never holds raw (they are percent-encoded in a real one).
+        if (c >= 0x80 || std::string_view("`|<>\\\"{}^").find(static_cast<char>(c)) != std::string_view::npos)
+            return fail("the address contains characters that must be encoded");
+    }
     const size_t colon = url.find(':');
     if (colon == std::string_view::npos || colon == 0) return fail("the address has no scheme");
     const std::string scheme = Lower(url.substr(0, colon));

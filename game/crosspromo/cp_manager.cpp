@@ -151,7 +151,7 @@ bool CPManager::FilterAndSetupAdNode(const std::string& adnodename, pugi::xml_no
     // The game never advertises itself. An ad without an identifier is kept.
     const std::string own = Settings::Get("app.identifier");
     if (!RemoveChildren(adnodetemp, [&own](pugi::xml_node c) {
-            const std::string id = c.child("identifier").text().get();
+            const std::string id = AdText(c, "identifier");  // trimmed, as every other field is read
             return !id.empty() && id == own;
         }))
         return false;

@@ -149,6 +149,8 @@ LevelData ReadLevel(const Node& n, int mode, int number) {
         d.place.position = f->Vec3("position");
         d.place.yaw = f->Number("yaw", -360.0f, 360.0f, 0.0f);
         d.place.size = f->Vec3("size", glm::vec3(10.0f, 2.0f, 10.0f));
+        for (int i = 0; i < 3; ++i)
+            if (d.place.size[i] <= 0.0f || d.place.size[i] > 2000.0f) f->Fail("size", "each size must be above 0 and at most 2000");
         d.enabled = f->Bool("enabled", false);
         l.fallingPoint = d;
     }
@@ -273,7 +275,7 @@ std::vector<Placement> TerrainEnvData::RiverWater() const {
             const float bank = std::min(BanksAt(mid.x + side.x * reach, mid.y + side.y * reach),
                                         BanksAt(mid.x - side.x * reach, mid.y - side.y * reach));
             const float surface = bank - 1.0f;
-            const float height = r.depth + 1.0f;
+            const float height = r.depth;  // down to a metre under the bed
             Placement w;
             w.position = glm::vec3(mid.x, surface - height * 0.5f, mid.y);
             w.yaw = glm::degrees(std::atan2(b.x - a.x, b.y - a.y));

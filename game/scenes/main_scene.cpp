@@ -237,10 +237,15 @@ void BuildMainScene(Scene& scene, const std::vector<TruckData>& trucksIn) {
         GameObject* specs = Box(*garagePanel, "PickupSpecs" + std::to_string(i), At(0.86f, 0.66f, 320, 240));
         specs->GetComponent<Image>()->raycastTarget = false;
         Label(*specs, "SpecName", At(0.5f, 0.87f, 300, 44), t.name, 30, kMark);
-        char line[160];
-        std::snprintf(line, sizeof line, "Top speed  %.0f km/h\nTorque  %.0f N m\nMass  %.0f kg\nGrip  %.0f %%\nWheels  %d",
-                      static_cast<double>(t.handling.topSpeedKmh), static_cast<double>(t.handling.engineTorque),
-                      static_cast<double>(t.handling.mass), static_cast<double>(t.handling.grip * 100.0f), t.wheelCount);
+        // Top speed and 0-100 km/h as measured on the proving ground (trucks.json "measured", kept true
+        // by `ridgeback validate-content`); the design's top speed when no measurement is stored.
+        char line[200];
+        const float top = t.measured.topSpeedKmh > 0.0f ? t.measured.topSpeedKmh : t.handling.topSpeedKmh;
+        char sprint[24] = "-";
+        if (t.measured.zeroTo100 > 0.0f) std::snprintf(sprint, sizeof sprint, "%.1f s", static_cast<double>(t.measured.zeroTo100));
+        std::snprintf(line, sizeof line, "Top speed  %.0f km/h\n0-100 km/h  %s\nMass  %.0f kg\nTorque  %.0f N m\nWheels  %d",
+                      static_cast<double>(top), sprint, static_cast<double>(t.handling.mass),
+                      static_cast<double>(t.handling.engineTorque), t.wheelCount);
         Label(*specs, "SpecLines", At(0.5f, 0.40f, 300, 170), line, 22);
         specs->SetActive(i == 4);
         garage->AllVehiclesSpecs.emplace_back(specs);

@@ -10,6 +10,7 @@
 #include "engine/render/render_settings.h"
 #include "game/menu/showroom_burst.h"
 #include "game/menu/showroom_drop.h"
+#include "game/scenes/truck_look.h"
 
 namespace rb::game {
 
@@ -36,6 +37,14 @@ GameObject* BuildShowroomTruck(Scene& scene, Transform& parent, const TruckData&
     GameObject* bumper = CreateMeshObject(scene, "Bumper", Primitives::Box({g.body.x * 1.02f, 0.18f, 0.2f}),
                                           ToColor(t.look.trim), &root->transform());
     bumper->transform().SetLocalPosition({0.0f, bodyY - g.body.y * 0.3f, g.body.z * 0.5f + 0.08f});
+    TruckLookFrame frame;
+    frame.cabSize = cabSize;
+    frame.cabTop = {0.0f, bodyY + g.body.y * 0.5f + cabSize.y, g.body.z * 0.12f};
+    frame.bedSize = {g.body.x * 0.9f, 0.0f, g.body.z * 0.45f};
+    frame.bedFloor = {0.0f, bodyY + g.body.y * 0.5f, -g.body.z * 0.25f};
+    frame.bumper = {0.0f, bodyY - g.body.y * 0.3f, g.body.z * 0.5f + 0.08f};
+    frame.width = g.body.x;
+    AddTruckExtras(root->transform(), t, frame);
 
     std::vector<float> axles{g.frontAxle, g.rearAxle};
     if (t.wheelCount == 6) axles.push_back(g.secondRearAxle);

@@ -14,7 +14,9 @@
 #include "engine/vehicle/wheel_collider.h"
 #include "game/play/pickup_truckplayer_controller.h"
 #include "game/play/truck/suspension_rig_builder.h"
+#include "game/play/view/ground_effects.h"
 #include "game/scenes/play_sounds.h"
+#include "game/scenes/truck_look.h"
 
 
 namespace rb::game {
@@ -143,6 +145,14 @@ PlayTruck BuildPlayTruck(Scene& scene, const TruckData& d, int index) {
          glm::vec3(0, g.body.y * 0.25f, -g.body.z * 0.28f));
     Part(*look, "Bumper" + n, Primitives::Box(glm::vec3(g.body.x, 0.18f, 0.2f)), Paint(d.look.trim),
          glm::vec3(0, -g.body.y * 0.25f, g.body.z * 0.5f));
+    TruckLookFrame frame;
+    frame.cabSize = glm::vec3(g.body.x * 0.92f, g.body.y * 0.95f, g.body.z * 0.3f);
+    frame.cabTop = glm::vec3(0, g.body.y * 0.55f + frame.cabSize.y * 0.5f, g.body.z * 0.08f);
+    frame.bedSize = glm::vec3(g.body.x * 0.96f, 0.0f, g.body.z * 0.4f);
+    frame.bedFloor = glm::vec3(0, g.body.y * 0.25f + g.body.y * 0.175f, -g.body.z * 0.28f);
+    frame.bumper = glm::vec3(0, -g.body.y * 0.25f, g.body.z * 0.5f);
+    frame.width = g.body.x;
+    AddTruckExtras(look->transform(), d, frame);
 
     // Wheels, in the rig's order, each on a direct child of the truck.
     const float x = g.track * 0.5f;
@@ -192,6 +202,15 @@ PlayTruck BuildPlayTruck(Scene& scene, const TruckData& d, int index) {
 
     truck->AddComponent<RewindRecorder>();
     truck->AddComponent<PickupTruckplayerController>();
+
+    // Ground effects: tracks where the tyres touch the terrain, its centre point, dust while pulling
+    // away. Added after the controller, which places the level's ground at its start.
+    {
+        std::vector<GameObject*> tyres;
+        if (auto* r = truck->GetComponent<SuspensionOffroadCar>())
+            for (const OffroadWheel& w : r->Wheels) tyres.push_back(w.Wheel.get());
+        AddTruckGroundEffects(*truck, tyres, wheels, FindTerrainObject(scene), n, 0.25f * d.rig.wheelsWidth);
+    }
 
     // The guide arrow floats over the cab.
     GameObject* arrow = scene.CreateObject("DirectionalArrow" + n, &truck->transform());

@@ -7,6 +7,7 @@
 #include "engine/physics/rigidbody.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/primitives.h"
+#include "engine/render/height_grid.h"
 #include "engine/render/terrain.h"
 #include "game/play/auto_move_and_rotate.h"
 #include "game/play/instantiate_ring_hurdles.h"
@@ -14,6 +15,7 @@
 #include "game/play/level_manager.h"
 #include "game/play/mud_patch.h"
 #include "game/play/ring_level_conditions.h"
+#include "game/play/view/ground_shaders.h"
 
 namespace rb::game {
 
@@ -163,9 +165,10 @@ void BuildRoad(Scene& scene, GameObject& root, const LevelData& level, const std
         d.raise = 0.02f;
         d.skirtDepth = 1.2f;
         Look(*bridge, "BridgeDeck" + n, StripAlong(part, d), Color(0.62f, 0.6f, 0.56f, 1));
-        for (size_t i = 0; i + 1 < part.size(); ++i) {
+        // Railings in beams of about 8 m: close enough to the curve, few enough to keep the scene light.
+        for (size_t i = 0; i + 1 < part.size(); i += 4) {
             const auto& s0 = part[i];
-            const auto& s1 = part[i + 1];
+            const auto& s1 = part[std::min(i + 4, part.size() - 1)];
             if (b.railings)
                 for (int side = -1; side <= 1; side += 2) {
                     auto edge = [&](const CatmullRomSpline::Sample& s) {
@@ -230,7 +233,16 @@ float TerrainGround::HeightAt(float x, float z) const {
     if (!field) return origin.y;
     const float lx = x - origin.x, lz = z - origin.z;
     if (lx < 0.0f || lz < 0.0f || lx > field->width() || lz > field->length()) return origin.y;
-    return origin.y + field->SampleHeight(lx, lz);
+    // The same triangles as HeightField::SampleHeight, without its check of every sample on every
+    // call: the builder asks for thousands of heights, and the field was made valid just above.
+    const int cols = field->columns, rows = field->rows;
+    const float gx = std::clamp(lx / field->cellSize.x, 0.0f, static_cast<float>(cols - 1));
+    const float gz = std::clamp(lz / field->cellSize.y, 0.0f, static_cast<float>(rows - 1));
+    const int ix = std::min(static_cast<int>(gx), cols - 2), iz = std::min(static_cast<int>(gz), rows - 2);
+    const float fx = gx - static_cast<float>(ix), fz = gz - static_cast<float>(iz);
+    const float h00 = field->At(ix, iz), h10 = field->At(ix + 1, iz), h01 = field->At(ix, iz + 1), h11 = field->At(ix + 1, iz + 1);
+    if (fx + fz <= 1.0f) return origin.y + h00 + (h10 - h00) * fx + (h01 - h00) * fz;
+    return origin.y + h11 + (h01 - h11) * (1.0f - fx) + (h10 - h11) * (1.0f - fz);
 }
 
 TerrainGround MakeTerrainGround(const TerrainEnvData& data) {
@@ -257,7 +269,7 @@ GameObject* BuildTerrainEnvironment(Scene& scene, const TerrainEnvData& data, co
     terrain->AddComponent<TerrainCollider>()->SetHeightField(ground.field);
     HeightGrid grid = HeightGrid::Flat(ground.field->columns, ground.field->rows, ground.field->cellSize);
     grid.heights = ground.field->heights;
-    terrain->AddComponent<rb::Terrain>(std::move(grid), Flat(Color(0.36f, 0.5f, 0.24f, 1.0f)));
+    terrain->AddComponent<rb::Terrain>(std::move(grid), MakeTerrainGroundMaterial(Color(0.36f, 0.5f, 0.24f, 1.0f)));
     int i = 0;
     for (const Placement& w : data.water) {
         const glm::vec3 c(w.position.x, ground.HeightAt(w.position.x, w.position.z) + w.position.y, w.position.z);
@@ -397,21 +409,21 @@ GameObject* BuildLevelObject(Scene& scene, const std::string& name, const LevelD
         auto* mud = patch->AddComponent<MudPatch>();
         mud->size = m.place.size;
         mud->drag = m.drag;
-        // The look: tiles of about 4 m, each laid on the ground under it, so the mud follows the hills.
-        const int nx = std::max(1, static_cast<int>(std::ceil(m.place.size.x / 4.0f)));
-        const int nz = std::max(1, static_cast<int>(std::ceil(m.place.size.z / 4.0f)));
-        const glm::vec2 tile(m.place.size.x / static_cast<float>(nx), m.place.size.z / static_cast<float>(nz));
-        auto tileMesh = Primitives::Box(glm::vec3(tile.x, 0.3f, tile.y));
+        // The look: one sheet laid on the ground under it (a sample every 2 m), so the mud follows the hills.
+        const int nx = std::max(2, static_cast<int>(std::ceil(m.place.size.x / 2.0f)) + 1);
+        const int nz = std::max(2, static_cast<int>(std::ceil(m.place.size.z / 2.0f)) + 1);
+        HeightGrid sheet = HeightGrid::Flat(nx, nz, glm::vec2(m.place.size.x / static_cast<float>(nx - 1),
+                                                              m.place.size.z / static_cast<float>(nz - 1)));
         const glm::vec3 base = at(m.place.position);
-        for (int x = 0; x < nx; ++x)
-            for (int z = 0; z < nz; ++z) {
-                const glm::vec3 local((static_cast<float>(x) + 0.5f) * tile.x - m.place.size.x * 0.5f, 0.0f,
-                                      (static_cast<float>(z) + 0.5f) * tile.y - m.place.size.z * 0.5f);
+        const glm::vec3 corner(-m.place.size.x * 0.5f, 0.0f, -m.place.size.z * 0.5f);
+        for (int z = 0; z < nz; ++z)
+            for (int x = 0; x < nx; ++x) {
+                const glm::vec3 local = corner + glm::vec3(static_cast<float>(x) * sheet.cellSize.x, 0.0f,
+                                                           static_cast<float>(z) * sheet.cellSize.y);
                 const glm::vec3 world = base + Yaw(m.place.yaw) * local;
-                const float y = at(glm::vec3(world.x, 0.0f, world.z)).y - base.y;
-                Look(*patch, "MudTile" + std::to_string(i) + "_" + std::to_string(x) + "_" + std::to_string(z), tileMesh,
-                     Color(0.33f, 0.24f, 0.14f, 1), glm::vec3(local.x, y - 0.08f, local.z));
+                sheet.heights[static_cast<size_t>(z * nx + x)] = at(glm::vec3(world.x, 0.0f, world.z)).y - base.y + 0.06f;
             }
+        Look(*patch, "MudSheet" + std::to_string(i), Primitives::Terrain(sheet), Color(0.33f, 0.24f, 0.14f, 1), corner);
     }
     i = 0;
     for (const RingData& r : level.rings) BuildRing(scene, *root, "Ring" + std::to_string(++i), r, at(r.position));

@@ -78,10 +78,14 @@ TruckData ReadTruck(const Node& n) {
         d.steeringAngleMultiplier = r->Number("steeringAngleMultiplier", -20.0f, 20.0f, d.steeringAngleMultiplier);
     }
     if (auto l = n.OptionalChild("look")) {
-        l->Allow({"body", "cab", "trim"});
+        l->Allow({"body", "cab", "trim", "extras"});
         t.look.body = data::ReadColor(*l, "body", t.look.body);
         t.look.cab = data::ReadColor(*l, "cab", t.look.cab);
         t.look.trim = data::ReadColor(*l, "trim", t.look.trim);
+        t.look.extras = l->StringList("extras", false);
+        for (const std::string& e : t.look.extras)
+            if (e != "rollBar" && e != "lightBar" && e != "snorkel" && e != "bedRack" && e != "spareWheel" && e != "bullBar")
+                l->Fail("extras", "\"" + e + "\" is not an extra (rollBar, lightBar, snorkel, bedRack, spareWheel, bullBar)");
     }
     if (auto m = n.OptionalChild("measured")) {
         m->Allow({"topSpeed", "zeroTo100"});

@@ -58,6 +58,9 @@ struct TruckData {
         glm::vec3 body{0.75f, 0.15f, 0.1f};
         glm::vec3 cab{0.85f, 0.85f, 0.85f};
         glm::vec3 trim{0.1f, 0.1f, 0.1f};
+        // Parts that tell the trucks apart: "rollBar", "lightBar", "snorkel", "bedRack", "spareWheel",
+        // "bullBar" (see AddTruckExtras).
+        std::vector<std::string> extras;
     } look;
 
     // The figures the garage shows: measured by `ridgeback validate-content`, which drives the truck

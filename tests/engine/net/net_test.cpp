@@ -316,7 +316,7 @@ TEST_F(NetTest, DownloadsPictures) {
     const Case cases[] = {
         {server.Url("/icon.png"), RequestResult::Success, 3, 2},
         {"file://" + local.string(), RequestResult::Success, 3, 2},
-        {server.Url("/photo.jpg"), RequestResult::Success, 8, 8},
+        {server.Url("/photo.jpg"), RequestResult::DataProcessingError, 0, 0},  // JPEG is refused
         {server.Url("/page.png"), RequestResult::DataProcessingError, 0, 0},
         {server.Url("/missing.png"), RequestResult::ProtocolError, 0, 0},
         {server.Url("/huge.png"), RequestResult::DataProcessingError, 0, 0},
@@ -336,7 +336,7 @@ TEST_F(NetTest, DownloadsPictures) {
     }
 }
 
-TEST(PictureDecoder, AcceptsOnlyPngAndJpegWithinTheLimits) {
+TEST(PictureDecoder, AcceptsOnlyPngWithinTheLimits) {
     const std::string png = testing::MakePng(3, 2);
     struct Case {
         const char* what;
@@ -345,7 +345,7 @@ TEST(PictureDecoder, AcceptsOnlyPngAndJpegWithinTheLimits) {
     };
     const Case cases[] = {
         {"png", png, true},
-        {"jpeg", testing::MakeJpeg(4, 4), true},
+        {"jpeg", testing::MakeJpeg(4, 4), false},
         {"gif", testing::TinyGif(), false},
         {"text", "hello", false},
         {"empty", "", false},

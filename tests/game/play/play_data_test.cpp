@@ -121,6 +121,8 @@ TEST_F(LevelFolder, BadLevelFilesStopTheLoadWithTheirNameAndReason) {
 }
 
 TEST_F(LevelFolder, LevelsAreNumberedWithoutGaps) {
+    // Down to the first two tracks levels, then one more beyond a gap.
+    for (int n = 3; n <= 10; ++n) fs::remove(dir / "tracks" / ((n < 10 ? "level_0" : "level_") + std::to_string(n) + ".json"));
     Write("tracks/level_04.json", kGoodLevel);
     const LevelSet set = LoadLevels(dir);
     EXPECT_NE(set.error.find("level_03.json: the file is missing"), std::string::npos) << set.error;

@@ -1,0 +1,190 @@
+// The real play scene, set up as `ridgeback --autopilot` sets it up, driven by the autopilot:
+//   BM_LevelRun      a level from start to end, headless; the physics step (one truck, the whole
+//                    level loaded) and the game's own share of each frame, apart
+//   BM_PlayFrame     offscreen frames of the level at 1280 x 720, median and 99th percentile
+// and, with --count-instructions (run under callgrind by run-instructions.sh), the instructions of
+// the game's share of a frame.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#endif
+
+#include "bench/game/play_session.h"
+#include "engine/render/renderer.h"
+
+using namespace rb;
+using namespace rb::bench;
+
+namespace {
+
+bool ShortRun() {
+    const char* s = std::getenv("BENCH_SHORT");
+    return s && std::strcmp(s, "1") == 0;
+}
+
+// A level ends by 259 game seconds at the latest (the autopilot run's own limit is 275).
+constexpr double kGameLimit = 275.0;
+
+double Percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, static_cast<size_t>(static_cast<double>(v.size()) * p))];
+}
+
+// A whole level, headless. Frames are timed into the physics step, the drawing (nothing headless
+// but the renderer's bookkeeping) and the rest: the game's own work.
+void BM_LevelRun(benchmark::State& state) {
+    SessionOptions o;
+    o.mode = static_cast<int>(state.range(0));
+    double frameSeconds = 0, physicsSeconds = 0, logicSeconds = 0, gameSeconds = 0;
+    long frames = 0, steps = 0;
+    std::vector<double> logicPerFrame;
+    bool completed = true;
+    for (auto _ : state) {
+        state.PauseTiming();
+        PlaySession s(o);
+        if (!s.error().empty()) {
+            state.SkipWithError(s.error().c_str());
+            break;
+        }
+        const double start = s.gameTime();
+        state.ResumeTiming();
+        while (!s.LevelOver() && s.gameTime() - start < kGameLimit) {
+            const FrameSplit before = s.split();
+            s.Frame();
+            logicPerFrame.push_back(s.split().logicSeconds() - before.logicSeconds());
+        }
+        state.PauseTiming();
+        completed = completed && s.LevelOver();
+        frameSeconds += s.split().frameSeconds;
+        physicsSeconds += s.split().physicsSeconds;
+        logicSeconds += s.split().logicSeconds();
+        frames += s.split().frames;
+        steps += s.split().physicsSteps;
+        gameSeconds += s.gameTime() - start;
+        state.ResumeTiming();
+    }
+    if (frames == 0) return;
+    state.counters["realtime_x"] = gameSeconds / frameSeconds;
+    state.counters["step_us"] = steps ? physicsSeconds / static_cast<double>(steps) * 1e6 : 0.0;
+    state.counters["logic_us"] = logicSeconds / static_cast<double>(frames) * 1e6;
+    state.counters["logic_p50_us"] = Percentile(logicPerFrame, 0.5) * 1e6;
+    state.counters["logic_p99_us"] = Percentile(logicPerFrame, 0.99) * 1e6;
+    if (std::getenv("RB_BENCH_WORST")) {
+        std::vector<std::pair<double, size_t>> w;
+        for (size_t i = 0; i < logicPerFrame.size(); ++i) w.emplace_back(logicPerFrame[i], i);
+        std::sort(w.rbegin(), w.rend());
+        for (size_t i = 0; i < 12 && i < w.size(); ++i) std::fprintf(stderr, "worst frame %zu: %.0f us\n", w[i].second, w[i].first * 1e6);
+    }
+    state.counters["frame_us"] = frameSeconds / static_cast<double>(frames) * 1e6;
+    state.counters["frames"] = static_cast<double>(frames);
+    state.counters["game_s"] = gameSeconds;
+    if (!completed) state.SetLabel("the level did not end");
+}
+BENCHMARK(BM_LevelRun)
+    ->ArgName("mode")
+    ->DenseRange(1, 4)
+    ->Iterations(ShortRun() ? 1 : 3)
+    ->Unit(benchmark::kMillisecond);
+
+// Offscreen frames of the play scene while the autopilot drives, each waited for (glFinish), so the
+// time is the whole frame on this machine's GL, game work included.
+void BM_PlayFrame(benchmark::State& state) {
+    SessionOptions o;
+    o.offscreen = true;
+    PlaySession s(o);
+    if (!s.error().empty()) return state.SkipWithError(s.error().c_str());
+    Renderer& r = s.engine().System<Renderer>();
+    r.SetQualityLevel(static_cast<int>(state.range(0)));
+    for (int i = 0; i < 30; ++i) s.Frame();  // shaders compiled, meshes uploaded, the truck moving
+    r.Finish();
+    std::vector<double> ms;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        s.Frame();
+        r.Finish();
+        const double sec = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        state.SetIterationTime(sec);
+        ms.push_back(sec * 1e3);
+    }
+    state.counters["p50_ms"] = Percentile(ms, 0.5);
+    state.counters["p99_ms"] = Percentile(ms, 0.99);
+    state.counters["draws"] = r.stats().backend.drawCalls;
+}
+BENCHMARK(BM_PlayFrame)
+    ->ArgName("quality")
+    ->Arg(0)
+    ->Arg(4)
+    ->Iterations(ShortRun() ? 40 : 600)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// --count-instructions [--mode M] [--level N] [--frames F]: runs the level headless and, under
+// callgrind (started with --instr-atstart=no --collect-atstart=no), counts the instructions of the
+// game's share of F frames after W (--warm-up, default 60) frames. --empty counts an empty engine's frames
+// instead (the reference). Prints "frames=F".
+int CountInstructions(int argc, char** argv) {
+    SessionOptions o;
+    int frames = 600;
+    int warmUp = 60;
+    bool empty = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto next = [&] { return i + 1 < argc ? std::atoi(argv[++i]) : 0; };
+        if (a == "--mode") o.mode = next();
+        else if (a == "--level") o.level = next();
+        else if (a == "--frames") frames = next();
+        else if (a == "--empty") empty = true;
+        else if (a == "--warm-up") warmUp = next();
+    }
+    if (!UnderCallgrind()) std::fprintf(stderr, "not under callgrind: nothing is counted\n");
+    if (empty) {
+        Engine engine;
+        engine.RunFrames(60);
+#ifdef CALLGRIND_START_INSTRUMENTATION
+        CALLGRIND_START_INSTRUMENTATION;
+#endif
+        for (int i = 0; i < frames; ++i) {
+            ToggleInstructionCount();
+            engine.Frame();
+            ToggleInstructionCount();
+        }
+        std::printf("frames=%d\n", frames);
+        return 0;
+    }
+    PlaySession s(o);
+    if (!s.error().empty()) {
+        std::fprintf(stderr, "%s\n", s.error().c_str());
+        return 2;
+    }
+    for (int i = 0; i < warmUp; ++i) s.Frame();
+#ifdef CALLGRIND_START_INSTRUMENTATION
+    CALLGRIND_START_INSTRUMENTATION;
+#endif
+    s.CountInstructions(true);
+    int run = 0;
+    for (; run < frames && !s.LevelOver(); ++run) s.Frame();
+    s.CountInstructions(false);
+    std::printf("frames=%d\n", run);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--count-instructions") == 0) return CountInstructions(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

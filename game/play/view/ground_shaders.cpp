@@ -1,0 +1,204 @@
+#include "game/play/view/ground_shaders.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/renderer.h"
+#include "engine/render/terrain.h"
+
+namespace rb::game {
+
+namespace {
+
+// Full-screen pass over the map: each texel reads its old value at the same coordinate, so with the
+// scissor rectangle only the brush's texels are written.
+const char* kBrushSource = R"(
+#ifdef VERTEX
+RB_BLIT_VERTEX
+#endif
+#ifdef FRAGMENT
+in vec2 v_uv;
+uniform sampler2D _MainTex;
+uniform vec4 _Coordinate;
+uniform float _Strength;
+uniform float _Size;
+uniform vec4 _color;
+void main() {
+    vec4 old = texture(_MainTex, v_uv);
+    float d = distance(v_uv, _Coordinate.xy);
+    // Full strength over the tyre's middle, soft towards the edge.
+    float mark = 1.0 - smoothstep(_Size * 0.35, max(_Size, 1e-6), d);
+    rb_FragColor = clamp(old + _color * (mark * _Strength), 0.0, 1.0);
+}
+#endif
+)";
+
+// The ground: the splat map's coordinates are the mesh's own (0..1 over a terrain), kept apart from
+// the tiled ones of the main texture.
+const char* kGroundSource = R"(
+#ifdef VERTEX
+uniform vec4 _MainTex_ST;
+out vec3 v_worldPos;
+out vec3 v_normal;
+out vec2 v_uv;
+out vec2 v_mainUv;
+void main() {
+    vec4 wp = rb_Model * vec4(a_position, 1.0);
+    v_worldPos = wp.xyz;
+    v_normal = rb_NormalMatrix * a_normal;
+    v_uv = a_uv;
+    v_mainUv = a_uv * _MainTex_ST.xy + _MainTex_ST.zw;
+    gl_Position = rb_ViewProj * wp;
+}
+#endif
+#ifdef FRAGMENT
+in vec3 v_worldPos;
+in vec3 v_normal;
+in vec2 v_uv;
+in vec2 v_mainUv;
+uniform vec4 _Color;
+uniform sampler2D _MainTex;
+uniform vec4 _MudColor;
+uniform sampler2D _Splat;
+uniform float _RutDepth;
+#ifdef GROUND_DETAIL
+uniform vec4 _CentrePoint;
+uniform float _DetailDistance;
+#endif
+
+float GroundNoise(vec2 p) {
+    vec2 i = floor(p);
+    vec2 f = fract(p);
+    f = f * f * (3.0 - 2.0 * f);
+    float a = rb_Hash(vec3(i, 0.0));
+    float b = rb_Hash(vec3(i + vec2(1.0, 0.0), 0.0));
+    float c = rb_Hash(vec3(i + vec2(0.0, 1.0), 0.0));
+    float d = rb_Hash(vec3(i + vec2(1.0, 1.0), 0.0));
+    return mix(mix(a, b, f.x), mix(c, d, f.x), f.y);
+}
+
+void main() {
+    vec2 texel = 1.0 / vec2(textureSize(_Splat, 0));
+    float s = texture(_Splat, v_uv).r;
+    float sx = texture(_Splat, v_uv + vec2(texel.x, 0.0)).r;
+    float sz = texture(_Splat, v_uv + vec2(0.0, texel.y)).r;
+    vec3 n = normalize(v_normal);
+    if (!gl_FrontFacing) n = -n;
+    // Where the map is high the ground lies lower: its slope tilts the normal away from the rut.
+    n = normalize(n + vec3(sx - s, 0.0, sz - s) * _RutDepth);
+
+    // Drier and lusher patches at every distance.
+    vec3 grass = texture(_MainTex, v_mainUv).rgb * _Color.rgb * (0.86 + 0.28 * GroundNoise(v_worldPos.xz * 0.06));
+#ifdef GROUND_DETAIL
+    float near = 1.0 - smoothstep(0.3 * _DetailDistance, _DetailDistance, distance(v_worldPos.xz, _CentrePoint.xz));
+    grass *= 1.0 + (GroundNoise(v_worldPos.xz * 2.3) - 0.5) * 0.28 * near;
+#endif
+    // One pass treads the grass into mud; where the wheels go again and again (or spin on the spot)
+    // the mud turns into a dark, wet rut. The map is coarse (a texel is about a metre on a large
+    // terrain): reading the filtered value against narrow thresholds gives crisp edges, not a blur.
+    float trodden = smoothstep(0.10, 0.22, s);
+    float rut = smoothstep(0.45, 0.60, s);
+    vec3 albedo = mix(mix(grass, _MudColor.rgb * 1.7, 0.75 * trodden), _MudColor.rgb, rut);
+    vec3 c = rb_Lighting(albedo, v_worldPos, n, mix(0.04, 0.35, rut), mix(0.2, 0.65, rut));
+    rb_FragColor = vec4(rb_ApplyFog(c, v_worldPos), 1.0);
+}
+#endif
+)";
+
+ShaderDesc GroundDesc(const char* name, std::string source, bool centreDetail) {
+    ShaderDesc d;
+    d.name = name;
+    d.source = std::move(source);
+    d.defaults = {{"_Color", glm::vec4(0.36f, 0.5f, 0.24f, 1.0f)},
+                  {"_MainTex", Texture::White()},
+                  {"_MainTex_ST", glm::vec4(1, 1, 0, 0)},
+                  {"_MudColor", glm::vec4(0.20f, 0.14f, 0.09f, 1.0f)},
+                  // No map yet: black reads as untouched ground.
+                  {"_Splat", Texture::Black()},
+                  {"_RutDepth", 1.6f}};
+    if (centreDetail) {
+        d.defaults.emplace_back("_CentrePoint", glm::vec4(0.0f));
+        d.defaults.emplace_back("_DetailDistance", 30.0f);
+    }
+    return d;
+}
+
+// Registered once per process (the registry outlives engines), found by name after that.
+template <class Make>
+std::shared_ptr<Shader> Registered(const char* name, Make make) {
+    if (auto s = Shader::Find(name)) return s;
+    return Shader::Create(make());
+}
+
+}  // namespace
+
+std::shared_ptr<Shader> TrackBrushShader() {
+    return Registered(kTrackBrushShader, [] {
+        ShaderDesc d;
+        d.name = kTrackBrushShader;
+        d.source = kBrushSource;
+        d.state.cull = CullMode::Off;
+        d.state.depthTest = false;
+        d.state.depthWrite = false;
+        d.castShadows = false;
+        d.defaults = {{"_MainTex", Texture::Black()},
+                      {"_Coordinate", glm::vec4(0.0f)},
+                      {"_Strength", 0.1f},
+                      {"_Size", 0.01f},
+                      {"_color", glm::vec4(1, 0, 0, 0)}};
+        return d;
+    });
+}
+
+std::shared_ptr<Shader> TrackedGroundShader() {
+    return Registered(kTrackedGroundShader, [] { return GroundDesc(kTrackedGroundShader, kGroundSource, false); });
+}
+
+std::shared_ptr<Shader> TerrainGroundShader() {
+    return Registered(kTerrainGroundShader, [] {
+        return GroundDesc(kTerrainGroundShader, std::string("#define GROUND_DETAIL\n") + kGroundSource, true);
+    });
+}
+
+std::shared_ptr<Material> MakeTerrainGroundMaterial(const Color& grass, const Color& mud) {
+    auto m = std::make_shared<Material>(TerrainGroundShader());
+    m->name = "TerrainGround";
+    m->SetColor(grass);
+    m->SetColor("_MudColor", mud);
+    return m;
+}
+
+std::shared_ptr<Material> GroundMaterialOf(GameObject& ground) {
+    if (auto* r = ground.GetComponent<MeshRenderer>()) {
+        if (!r->material()) return nullptr;  // makes the renderer's own instance
+        return r->sharedMaterial();
+    }
+    if (auto* t = ground.GetComponent<Terrain>()) return t->materialTemplate;
+    return nullptr;
+}
+
+IntRect BrushRect(const glm::vec2& uv, float size, int width, int height) {
+    const glm::vec2 dims(static_cast<float>(width), static_cast<float>(height));
+    const glm::vec2 c = uv * dims;
+    // A brush wider than the map changes the whole map and no more.
+    const float radius = std::isfinite(size) ? std::clamp(size, 0.0f, 1.0f) : 0.0f;
+    const glm::vec2 r = glm::vec2(radius) * dims;
+    // Texel x has its centre at x + 0.5: those the disc can reach lie in [floor(c - r), ceil(c + r)).
+    // The brush reads its old value at that same centre, so no neighbours are needed.
+    const int x0 = static_cast<int>(std::floor(c.x - r.x)), y0 = static_cast<int>(std::floor(c.y - r.y));
+    const int x1 = static_cast<int>(std::ceil(c.x + r.x)), y1 = static_cast<int>(std::ceil(c.y + r.y));
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+bool StampBrush(StampTexture& map, Material& brush, const glm::vec2& uv, float size, float strength) {
+    brush.SetVector("_Coordinate", glm::vec4(uv.x, uv.y, 0.0f, 0.0f));
+    brush.SetFloat("_Strength", strength);
+    brush.SetFloat("_Size", size);
+    // A coordinate far outside any map (a broken hit) must not make a rectangle that overflows.
+    if (!std::isfinite(uv.x) || !std::isfinite(uv.y) || std::abs(uv.x) > 4.0f || std::abs(uv.y) > 4.0f) return true;
+    return map.Stamp(brush, BrushRect(uv, size, map.width(), map.height()));
+}
+
+}  // namespace rb::game

@@ -1,0 +1,47 @@
+#pragma once
+#include <memory>
+
+#include <glm/glm.hpp>
+
+#include "engine/core/game_object.h"
+#include "engine/render/material.h"
+#include "engine/render/render_types.h"
+#include "engine/render/stamp_texture.h"
+
+namespace rb::game {
+
+// The shaders of the ground effects. Each is registered under its name on first use, so a material
+// can also be made with Material::Create(name) once the getter has run.
+//
+// The brush ("Ground/TrackBrush") reads the old splat map as "_MainTex" and adds a soft disc of
+// "_color" times "_Strength" around "_Coordinate" (u, v), of radius "_Size" in texture coordinates
+// (a share of the map's width). "_color" defaults to the red channel, the one the ground reads.
+//
+// The ground ("Ground/Tracked") and the terrain ("Ground/Terrain") draw churned, wet mud where the
+// red channel of "_Splat" is high, sunk in by the map's slope. The terrain also breaks its grass up
+// into fine detail around "_CentrePoint" (x, y, z; the truck), fading out with distance, so the ground
+// near the truck has grain without shimmering far away.
+inline constexpr const char* kTrackBrushShader = "Ground/TrackBrush";
+inline constexpr const char* kTrackedGroundShader = "Ground/Tracked";
+inline constexpr const char* kTerrainGroundShader = "Ground/Terrain";
+
+std::shared_ptr<Shader> TrackBrushShader();
+std::shared_ptr<Shader> TrackedGroundShader();
+std::shared_ptr<Shader> TerrainGroundShader();
+
+// A terrain material with grass of `grass` and mud ruts of `mud`.
+std::shared_ptr<Material> MakeTerrainGroundMaterial(const Color& grass, const Color& mud = Color(0.20f, 0.14f, 0.09f, 1.0f));
+
+// The material the wheels and the pointer mark on a ground object: its mesh renderer's own instance,
+// else its terrain's material template (shared with every copy of the terrain). Null when it has neither.
+std::shared_ptr<Material> GroundMaterialOf(GameObject& ground);
+
+// The texels a brush of radius `size` (texture coordinates) can change around `uv` on a map of
+// width × height texels: those whose centres the disc can reach.
+IntRect BrushRect(const glm::vec2& uv, float size, int width, int height);
+
+// One stamp: sets "_Coordinate" = (u, v, 0, 0), "_Strength" and "_Size" on the brush and draws it
+// into the map inside the brush's rectangle only. False when the device refused the draw.
+bool StampBrush(StampTexture& map, Material& brush, const glm::vec2& uv, float size, float strength);
+
+}  // namespace rb::game

@@ -1,0 +1,39 @@
+#include "game/play/view/wheel_tracks.h"
+
+#include "engine/physics/collider.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/terrain.h"
+#include "game/play/view/ground_shaders.h"
+
+namespace rb::game {
+
+void wheelTracks::Start() {
+    _layerMask = LayerMask::GetMask({"Ground"});
+    if (!_drawShader) _drawShader = TrackBrushShader();
+    _drawMaterial = std::make_shared<Material>(_drawShader);
+    _myMaterial = _terrain ? GroundMaterialOf(*_terrain) : nullptr;
+    _splatemap = StampTexture::Create(kMapSize, kMapSize, TextureFormat::RGBA32F);
+    _splatemap->Show(_myMaterial, "_Splat");
+}
+
+bool wheelTracks::ShowsMap(const RaycastHit& hit) const {
+    if (!hit.collider || !_myMaterial) return false;
+    GameObject& g = hit.collider->gameObject();
+    if (_terrain && &g == _terrain.get()) return true;
+    if (auto* t = g.GetComponent<Terrain>()) return t->materialTemplate == _myMaterial;
+    if (auto* r = g.GetComponent<MeshRenderer>()) return r->sharedMaterial() == _myMaterial;
+    return false;
+}
+
+void wheelTracks::Update() {
+    if (!_splatemap || !_drawMaterial) return;
+    for (const Ref<GameObject>& w : _wheel) {
+        if (!w) continue;
+        if (!Physics::Raycast(w->transform().position(), glm::vec3(0, -1, 0), _groundHit, kRayLength, _layerMask)) continue;
+        if (!ShowsMap(_groundHit)) continue;
+        StampBrush(*_splatemap, *_drawMaterial, _groundHit.textureCoord, _brushSize, _brushStrength);
+        ++stamps_;
+    }
+}
+
+}  // namespace rb::game

@@ -1,0 +1,49 @@
+#pragma once
+#include <memory>
+#include <vector>
+
+#include "engine/core/game_object.h"
+#include "engine/core/ref.h"
+#include "engine/physics/physics_world.h"
+#include "engine/render/material.h"
+#include "engine/render/stamp_texture.h"
+
+namespace rb::game {
+
+// Wheel tracks: every frame, under each wheel that touches the "Ground" layer within 1 unit, a brush
+// mark goes into the ground's splat map, so the wheels leave tracks that last as long as the scene.
+//
+// The map is a StampTexture: each stamp draws only the brush's rectangle (two textures used in turn)
+// rather than copying the whole 1024 × 1024 map twice, which no player can tell apart and which costs
+// a small share of the copies.
+class wheelTracks : public Behaviour {
+public:
+    std::shared_ptr<Shader> _drawShader;       // the brush; empty: the game's track brush
+    std::shared_ptr<StampTexture> _splatemap;  // 1024 × 1024, four float channels, made at scene start
+    std::shared_ptr<Material> _myMaterial;     // the ground's material, which reads the map as "_Splat"
+    std::shared_ptr<Material> _drawMaterial;   // the brush material, made from _drawShader
+    Ref<GameObject> _terrain;                  // the ground object whose map this is
+    std::vector<Ref<GameObject>> _wheel;       // the wheels to test, in order
+    RaycastHit _groundHit;                     // the last wheel test's hit
+    unsigned _layerMask = 0;                   // the layer "Ground"
+    float _brushSize = 0.0015f;                // brush radius, texture coordinates
+    float _brushStrength = 0.06f;              // added to the map per stamp at the brush's middle
+
+    static constexpr int kMapSize = 1024;
+    static constexpr float kRayLength = 1.0f;
+
+    void Start() override;
+    void Update() override;
+
+    // Stamps made since scene start (for the tuning panel and tests).
+    int stampCount() const { return stamps_; }
+
+private:
+    // A hit marks this map only where the map is shown: on the ground object or on a copy of it that
+    // shares its material (the play scene places a copy of its terrain). Other "Ground" objects (ramps,
+    // roads) have coordinates of their own that would put marks in the wrong place here.
+    bool ShowsMap(const RaycastHit& hit) const;
+    int stamps_ = 0;
+};
+
+}  // namespace rb::game

@@ -1,0 +1,122 @@
+// The ground effects in the built play scene, headless: the chosen truck's wheels mark the terrain the
+// level stands on, the terrain follows the truck, dust flies while it pulls away, and levels without
+// the terrain get no marks.
+#include <gtest/gtest.h>
+
+#include "engine/render/terrain.h"
+#include "engine/ui/ui_system.h"
+#include "engine/vehicle/vehicle_controller.h"
+#include "engine/vehicle/wheel_collider.h"
+#include "game/play/pick_up_truck_play_handler.h"
+#include "game/play/view/apply_shader_terrain.h"
+#include "game/play/view/dust_p_articles.h"
+#include "game/play/view/wheel_tracks.h"
+#include "game/scenes/play_scene.h"
+#include "../play_test_support.h"
+
+using namespace rb;
+using namespace rb::game;
+using rb::game::testing::PlayWorld;
+
+namespace {
+
+struct GroundScene : PlayWorld {
+    PickUpTruckPlayHandler* h = nullptr;
+    GameObject* truck = nullptr;
+    void Open(int mode, int level, int truckIndex = 0) {
+        Prefs::SetInt("Mode", mode);
+        Prefs::SetInt(KeysFor(mode).levelChoice, level);
+        Prefs::SetInt("Car", truckIndex);
+        ProcessState::PickupNo = truckIndex;
+        engine->System<UiSystem>();
+        engine->RegisterScene(1, "MainScene", [](Scene&) {});
+        engine->RegisterScene(2, "PlayScene", [](Scene& s) { BuildPlayScene(s); });
+        engine->StartScene(2);
+        engine->Frame();
+        h = engine->FindObjectOfType<PickUpTruckPlayHandler>();
+        ASSERT_NE(h, nullptr) << LastPlayDataError();
+        truck = h->ChosenTruck();
+        ASSERT_NE(truck, nullptr);
+    }
+    // The terrain the truck drives on: the active copy of the scene's template.
+    Terrain* PlacedTerrain() const { return engine->FindObjectOfType<Terrain>(); }
+};
+
+TEST_F(GroundScene, TheChosenTrucksWheelsMarkThePlacedTerrainEveryFrame) {
+    Open(1, 1, 2);
+    auto* tracks = truck->GetComponent<wheelTracks>();
+    ASSERT_NE(tracks, nullptr);
+    Terrain* ground = PlacedTerrain();
+    ASSERT_NE(ground, nullptr);
+    EXPECT_NE(&ground->gameObject(), tracks->_terrain.get());  // the template stays inactive
+    EXPECT_EQ(tracks->_terrain->name(), "Terrain");
+    ASSERT_NE(tracks->_splatemap, nullptr);
+    EXPECT_EQ(ground->materialTemplate->GetTexture("_Splat"), tracks->_splatemap->texture());
+    ASSERT_EQ(tracks->_wheel.size(), truck->GetComponent<VehicleController>()->wheels.size());
+
+    // Standing at the start with every tyre on the ground: one stamp per wheel per frame.
+    const int before = tracks->stampCount();
+    RunGame(1.0);
+    const int frames = 60;
+    EXPECT_GE(tracks->stampCount() - before, frames * static_cast<int>(tracks->_wheel.size()) - 8);
+    const glm::vec2 uv = ground->WorldToUV(tracks->_wheel.back()->transform().position());
+    const glm::vec4 coord = tracks->_drawMaterial->GetVector("_Coordinate");
+    EXPECT_NEAR(coord.x, uv.x, 2e-4f);
+    EXPECT_NEAR(coord.y, uv.y, 2e-4f);
+    // Only the chosen truck made a map.
+    for (const Ref<GameObject>& t : h->AllPickUpTruck) {
+        if (t.get() == truck) continue;
+        EXPECT_EQ(t->GetComponent<wheelTracks>()->_splatemap, nullptr) << t->name();
+    }
+
+    // The terrain's centre point is the truck.
+    auto* centre = truck->GetComponent<ApplyShaderTerrain>();
+    ASSERT_NE(centre, nullptr);
+    EXPECT_EQ(centre->loTerrain.get(), ground);
+    const glm::vec3 p = truck->transform().position();
+    EXPECT_EQ(ground->materialTemplate->GetVector("_CentrePoint"), glm::vec4(p, 0.0f));
+}
+
+TEST_F(GroundScene, DustFliesBehindTheRearWheelsWhileTheTruckPullsAway) {
+    Open(1, 1);
+    auto* v = truck->GetComponent<VehicleController>();
+    auto* dust = truck->GetComponent<DustPArticles>();
+    ASSERT_NE(dust, nullptr);
+    ASSERT_EQ(dust->emitters.size(), 2u);
+    RunGame(0.5);
+    EXPECT_FALSE(dust->isThrowingDust());  // the engine is off at the start
+    EXPECT_FALSE(dust->DustParticle->activeSelf());
+
+    v->readPlayerControls = false;
+    v->SetEngineOn(true);
+    v->input.throttle = 1.0f;
+    RunGame(0.5);
+    EXPECT_TRUE(dust->isThrowingDust());
+    EXPECT_TRUE(dust->DustParticle->activeInHierarchy());
+    for (size_t i = 0; i < dust->emitters.size(); ++i) {
+        ParticleSystem* e = dust->emitters[i].get();
+        ASSERT_NE(e, nullptr);
+        EXPECT_TRUE(e->isPlaying());
+        // Behind its wheel and near the ground.
+        const glm::vec3 wheel = truck->transform().InverseTransformPoint(dust->wheels[i]->transform().position());
+        const glm::vec3 at = truck->transform().InverseTransformPoint(e->transform().position());
+        EXPECT_LT(at.z, wheel.z);
+        EXPECT_LT(at.y, wheel.y);
+    }
+
+    v->input.throttle = 0.0f;
+    RunGame(0.2);
+    EXPECT_FALSE(dust->isThrowingDust());
+    for (const Ref<ParticleSystem>& e : dust->emitters) EXPECT_FALSE(e->isPlaying());
+}
+
+TEST_F(GroundScene, ALevelWithoutTheTerrainGetsNoMarks) {
+    Open(4, 1);
+    auto* tracks = truck->GetComponent<wheelTracks>();
+    ASSERT_NE(tracks, nullptr);
+    RunGame(1.0);
+    EXPECT_EQ(tracks->stampCount(), 0);  // the lot is "Ground", but not the terrain's map
+    EXPECT_EQ(truck->GetComponent<ApplyShaderTerrain>()->loTerrain.get(), nullptr);
+}
+
+}  // namespace
