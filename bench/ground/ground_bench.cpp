@@ -1,11 +1,12 @@
 // Wheel tracks on GL in an offscreen surface (llvmpipe here): one stamp of the game's brush into the
 // 1024 x 1024 float splat map, drawn inside its rectangle only, against a plain copy of the whole map
 // and against stamping by two whole-map passes. Every timed step ends with glFinish, so the times are
-// the device's work. A frame of a four-wheel truck is four stamps; times are given per stamp or copy.
+// the device's work. A frame of a four-wheel truck is four marks; times are given per mark or copy.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,7 +14,11 @@
 #include "engine/core/engine.h"
 #include "engine/platform/sdl_window.h"
 #include "engine/render/gl/gl_backend.h"
+#include "engine/render/camera.h"
+#include "engine/render/light.h"
+#include "engine/render/render_settings.h"
 #include "engine/render/renderer.h"
+#include "engine/render/terrain.h"
 #include "game/play/view/ground_effects.h"
 #include "game/play/view/ground_shaders.h"
 
@@ -29,10 +34,10 @@ struct Offscreen {
     std::unique_ptr<SdlWindow> window;
     std::unique_ptr<Engine> engine;
     std::string error;
-    Offscreen() {
+    explicit Offscreen(int width = 64, int height = 64) {
         WindowDesc d;
-        d.width = 64;
-        d.height = 64;
+        d.width = width;
+        d.height = height;
         d.offscreen = true;
         d.vsync = false;
         d.resizable = false;
@@ -78,13 +83,19 @@ double Seconds(F&& f) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-// One frame of stamps the game's way, and four whole-map copies, timed in turn in the same run so the
-// share is measured under the same conditions. Arg: the ground's width in metres (the brush is a
-// tyre's width, never under a texel).
+// A frame of a four-wheel truck's marks, and whole-map copies, timed in turn in the same run so the
+// share is measured under the same load. The device is waited for after each frame, as a running
+// game is when it shows the frame. Args: the ground's width in metres (the brush is a tyre's width,
+// never under a texel) and whether the frame's marks go in one draw (the game's way) or a stamp each.
+// On the play scene's 1000 m terrain the tyres lie within a few texels of each other, so a stamp
+// each overlaps the one before and needs a round of the map's two textures of its own.
+constexpr int kCopiesPerWait = 4;
+
 void BM_GroundStampVersusFullCopy(benchmark::State& state) {
     Offscreen o;
     if (!o.ok()) return state.SkipWithError(("no offscreen GL: " + o.error).c_str());
     const float metres = static_cast<float>(state.range(0));
+    const bool together = state.range(1) != 0;
     const float size = TrackBrushSize(0.3f, metres);
     Material brush(TrackBrushShader());
     auto map = StampTexture::Create(kMap, kMap, TextureFormat::RGBA32F);
@@ -92,12 +103,15 @@ void BM_GroundStampVersusFullCopy(benchmark::State& state) {
     auto b = RenderTexture::Create(kMap, kMap, 0, TextureFormat::RGBA32F);
     Wheels wheels{metres};
     auto stampFrame = [&] {
-        for (const glm::vec2& uv : wheels.Next()) StampBrush(*map, brush, uv, size, 0.06f);
-        map->Commit();
+        const std::vector<glm::vec2> marks = wheels.Next();
+        if (together) StampBrushMarks(*map, brush, marks, size, 0.06f);
+        else
+            for (const glm::vec2& uv : marks) StampBrush(*map, brush, uv, size, 0.06f);
+        map->Commit();  // what the renderer does before drawing the frame
         o.renderer().Finish();
     };
     auto copies = [&] {
-        for (int i = 0; i < kWheels; ++i) o.renderer().Blit(i % 2 ? b.get() : a.get(), i % 2 ? *a : *b);
+        for (int i = 0; i < kCopiesPerWait; ++i) o.renderer().Blit(i % 2 ? b.get() : a.get(), i % 2 ? *a : *b);
         o.renderer().Finish();
     };
     for (int i = 0; i < 5; ++i) {  // programs compiled, textures made
@@ -106,10 +120,10 @@ void BM_GroundStampVersusFullCopy(benchmark::State& state) {
     }
     std::vector<double> stamp, copy;
     for (auto _ : state) {
-        const double s = Seconds(stampFrame) / kWheels;
-        copy.push_back(Seconds(copies) / kWheels * 1000.0);
-        stamp.push_back(s * 1000.0);
-        state.SetIterationTime(s);
+        const double s = Seconds(stampFrame);
+        copy.push_back(Seconds(copies) / kCopiesPerWait * 1000.0);
+        stamp.push_back(s / kWheels * 1000.0);
+        state.SetIterationTime(s);  // the stamps' time: the copies beside them are the yardstick
     }
     const double ms = Median(stamp), full = Median(copy);
     state.counters["stamp_ms"] = ms;
@@ -117,7 +131,13 @@ void BM_GroundStampVersusFullCopy(benchmark::State& state) {
     state.counters["share_pct"] = full > 0.0 ? 100.0 * ms / full : 0.0;
     state.counters["brush_texels"] = size * kMap;
 }
-BENCHMARK(BM_GroundStampVersusFullCopy)->Arg(1000)->Arg(200)->ArgName("ground_m")->UseManualTime()->Unit(benchmark::kMicrosecond);
+// Each iteration also makes four whole-map copies, so the count is kept small.
+BENCHMARK(BM_GroundStampVersusFullCopy)
+    ->ArgsProduct({{1000, 200}, {1, 0}})
+    ->ArgNames({"ground_m", "together"})
+    ->UseManualTime()
+    ->Iterations(300)
+    ->Unit(benchmark::kMicrosecond);
 
 // Stamping by copying the whole map into a pooled texture and drawing it back through the brush:
 // two whole-map passes per stamp, what the rectangle stamp replaces.
@@ -149,7 +169,63 @@ void BM_GroundStampByWholeMapPasses(benchmark::State& state) {
     }
     state.counters["stamp_ms"] = Median(ms);
 }
-BENCHMARK(BM_GroundStampByWholeMapPasses)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GroundStampByWholeMapPasses)->UseManualTime()->Iterations(20)->Unit(benchmark::kMicrosecond);
+
+// What the ground's look costs a frame: the play scene's view of its 1000 m terrain (a truck's
+// height above it, looking ahead, the sun up) at 1280 x 720, drawn with the plain lit material (0)
+// and with the game's terrain material with tracks in its map (1).
+void BM_GroundTerrainFrame(benchmark::State& state) {
+    Offscreen o(1280, 720);
+    if (!o.ok()) return state.SkipWithError(("no offscreen GL: " + o.error).c_str());
+    Scene& scene = o.engine->activeScene();
+    constexpr int n = 257;
+    const glm::vec2 cell(1000.0f / static_cast<float>(n - 1));
+    HeightGrid grid = HeightGrid::Flat(n, n, cell);
+    for (int z = 0; z < n; ++z)
+        for (int x = 0; x < n; ++x)
+            grid.heights[static_cast<size_t>(z * n + x)] = 3.0f * std::sin(static_cast<float>(x) * 0.11f) * std::cos(static_cast<float>(z) * 0.07f);
+    const bool game = state.range(0) != 0;
+    std::shared_ptr<Material> look;
+    if (game) {
+        look = MakeTerrainGroundMaterial(Color(0.36f, 0.5f, 0.24f, 1.0f));
+    } else {
+        look = Material::Create("Standard");
+        look->SetColor(Color(0.36f, 0.5f, 0.24f, 1.0f));
+    }
+    GameObject* ground = scene.CreateObject("Terrain");
+    ground->transform().SetPosition({-500, 0, -500});
+    ground->AddComponent<Terrain>(std::move(grid), look);
+    auto map = StampTexture::Create(kMap, kMap, TextureFormat::RGBA32F);
+    map->Show(look, "_Splat");
+    Material brush(TrackBrushShader());
+    for (int i = 0; i < 200; ++i) {  // a track down the middle of the view
+        const glm::vec2 uv(0.5f + 0.0005f * static_cast<float>(i % 7), 0.5f + static_cast<float>(i) * 0.0002f);
+        StampBrush(*map, brush, uv, 2.0f / kMap, 0.3f);
+    }
+    look->SetVector("_CentrePoint", glm::vec4(0, 0, 8, 0));
+    GameObject* cam = scene.CreateObject("Cam");
+    cam->transform().SetPosition({0, 4, 0});
+    cam->transform().LookAt({0, 1, 20}, {0, 1, 0});
+    cam->AddComponent<Camera>()->farClipPlane = 2000.0f;
+    GameObject* sun = scene.CreateObject("Sun");
+    sun->transform().SetEulerAngles({50, -30, 0});
+    RenderSettings::Of(scene).sun = sun->AddComponent<Light>(LightType::Directional);
+    for (int i = 0; i < 5; ++i) {
+        o.engine->Frame();
+        o.renderer().Finish();
+    }
+    std::vector<double> ms;
+    for (auto _ : state) {
+        const double s = Seconds([&] {
+            o.engine->Frame();
+            o.renderer().Finish();
+        });
+        ms.push_back(s * 1000.0);
+        state.SetIterationTime(s);
+    }
+    state.counters["p50_ms"] = Median(ms);
+}
+BENCHMARK(BM_GroundTerrainFrame)->ArgName("game_look")->Arg(0)->Arg(1)->UseManualTime()->Iterations(60)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,7 +1,10 @@
 #include "game/scenes/play_world_builder.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <functional>
+#include <map>
 
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
@@ -26,6 +29,30 @@ const Color kCheckpoint{0.2f, 0.9f, 0.3f, 0.35f};
 const Color kCoin{1.0f, 0.78f, 0.1f, 1.0f};
 
 int GroundLayer() { return LayerMask::NameToLayer("Ground"); }
+
+// Identical primitives are made once and shared while anything draws them: forty levels hold about a
+// thousand coins, gates, posts and props, and a mesh of their own each kept megabytes of copies
+// alive. Nothing edits these meshes once made (as copies made by Instantiate share theirs too).
+std::shared_ptr<Mesh> Shared(int kind, const glm::vec4& key, const std::function<std::shared_ptr<Mesh>()>& make) {
+    static std::map<std::pair<int, std::array<float, 4>>, std::weak_ptr<Mesh>> made;
+    const auto k = std::make_pair(kind, std::array<float, 4>{key.x, key.y, key.z, key.w});
+    if (auto m = made[k].lock()) return m;
+    if (made.size() > 4096)
+        std::erase_if(made, [](const auto& e) { return e.second.expired(); });
+    auto m = make();
+    made[k] = m;
+    return m;
+}
+std::shared_ptr<Mesh> SharedBox(const glm::vec3& size) {
+    return Shared(0, glm::vec4(size, 0.0f), [&] { return Primitives::Box(size); });
+}
+std::shared_ptr<Mesh> SharedCylinder(float radius, float height) {
+    return Shared(1, glm::vec4(radius, height, 0.0f, 0.0f), [&] { return Primitives::Cylinder(radius, height); });
+}
+std::shared_ptr<Mesh> SharedSphere(float radius, int rings = 16, int segments = 24) {
+    return Shared(2, glm::vec4(radius, static_cast<float>(rings), static_cast<float>(segments), 0.0f),
+                  [&] { return Primitives::Sphere(radius, rings, segments); });
+}
 
 glm::quat Yaw(float degrees) { return glm::angleAxis(glm::radians(degrees), glm::vec3(0, 1, 0)); }
 
@@ -61,7 +88,7 @@ GameObject* WaterVolume(Scene& scene, GameObject& parent, const std::string& nam
                         const glm::vec3& size) {
     GameObject* g = Trigger(scene, parent, name, "Water", center, yaw, size);
     // The surface: a thin sheet at the top of the volume.
-    Look(*g, name + "Surface", Primitives::Box(glm::vec3(1.0f)), kWater, glm::vec3(0, size.y * 0.5f - 0.05f, 0),
+    Look(*g, name + "Surface", SharedBox(glm::vec3(1.0f)), kWater, glm::vec3(0, size.y * 0.5f - 0.05f, 0),
          glm::vec3(size.x, 0.1f, size.z), true);
     return g;
 }
@@ -69,9 +96,9 @@ GameObject* WaterVolume(Scene& scene, GameObject& parent, const std::string& nam
 GameObject* Solid(Scene& scene, GameObject& parent, const std::string& name, const PropData& p, const glm::vec3& center) {
     std::shared_ptr<Mesh> mesh;
     switch (p.shape) {
-        case PropData::Shape::Box: mesh = Primitives::Box(p.place.size); break;
-        case PropData::Shape::Cylinder: mesh = Primitives::Cylinder(0.5f * std::max(p.place.size.x, p.place.size.z), p.place.size.y); break;
-        case PropData::Shape::Sphere: mesh = Primitives::Sphere(0.5f * p.place.size.x); break;
+        case PropData::Shape::Box: mesh = SharedBox(p.place.size); break;
+        case PropData::Shape::Cylinder: mesh = SharedCylinder(0.5f * std::max(p.place.size.x, p.place.size.z), p.place.size.y); break;
+        case PropData::Shape::Sphere: mesh = SharedSphere(0.5f * p.place.size.x); break;
     }
     GameObject* g = CreateMeshObject(scene, name, mesh, Flat(glm::vec4(p.color, 1.0f)), &parent.transform());
     g->transform().SetPosition(center);
@@ -91,7 +118,7 @@ GameObject* Beam(Scene& scene, GameObject& parent, const std::string& name, cons
     const glm::vec3 d = b - a;
     const float len = std::max(glm::length(d), 0.05f);
     const glm::vec3 size(section.x, section.y, len);
-    GameObject* g = CreateMeshObject(scene, name, Primitives::Box(size), Flat(c), &parent.transform());
+    GameObject* g = CreateMeshObject(scene, name, SharedBox(size), Flat(c), &parent.transform());
     g->transform().SetPosition((a + b) * 0.5f);
     const glm::vec3 dir = d / len;
     if (std::abs(dir.y) < 0.99f) g->transform().SetRotation(glm::quatLookAt(-dir, glm::vec3(0, 1, 0)));
@@ -188,7 +215,7 @@ void BuildRoad(Scene& scene, GameObject& root, const LevelData& level, const std
             const glm::vec3 top = here.front().position - glm::vec3(0, 0.6f, 0);
             const float h = std::max(1.0f, top.y - bottom);
             GameObject* p = Look(*bridge, "Pillar" + n + "_" + std::to_string(static_cast<int>(at)),
-                                 Primitives::Box(glm::vec3(level.roadWidth * 0.5f, h, 1.6f)), Color(0.55f, 0.53f, 0.5f, 1));
+                                 SharedBox(glm::vec3(level.roadWidth * 0.5f, h, 1.6f)), Color(0.55f, 0.53f, 0.5f, 1));
             p->transform().SetPosition(top - glm::vec3(0, h * 0.5f, 0));
             glm::vec3 t = here.front().tangent;
             t.y = 0.0f;
@@ -206,7 +233,7 @@ GameObject* BuildRing(Scene& scene, GameObject& parent, const std::string& name,
     const float arc = 6.2831853f * r.radius / static_cast<float>(kSegments) * 1.08f;
     for (int i = 0; i < kSegments; ++i) {
         const float a = 6.2831853f * static_cast<float>(i) / static_cast<float>(kSegments);
-        GameObject* seg = Look(*ring, name + "Part" + std::to_string(i), Primitives::Box(glm::vec3(0.4f, arc, 0.4f)),
+        GameObject* seg = Look(*ring, name + "Part" + std::to_string(i), SharedBox(glm::vec3(0.4f, arc, 0.4f)),
                                i % 2 ? Color(1.0f, 0.5f, 0.05f, 1) : Color(0.95f, 0.95f, 0.95f, 1),
                                glm::vec3(r.radius * std::cos(a), r.radius * std::sin(a), 0.0f));
         seg->transform().SetLocalRotation(glm::angleAxis(a, glm::vec3(0, 0, 1)));
@@ -283,7 +310,7 @@ GameObject* BuildTerrainEnvironment(Scene& scene, const TerrainEnvData& data, co
 
 GameObject* BuildParkingEnvironment(Scene& scene, const ParkingEnvData& data) {
     GameObject* env = scene.CreateObject("ParkingEnv");
-    GameObject* lot = CreateMeshObject(scene, "ParkingLot", Primitives::Box(glm::vec3(data.size.x, 1.0f, data.size.y)),
+    GameObject* lot = CreateMeshObject(scene, "ParkingLot", SharedBox(glm::vec3(data.size.x, 1.0f, data.size.y)),
                                        Flat(Color(0.3f, 0.3f, 0.32f, 1.0f)), &env->transform());
     lot->SetLayer(GroundLayer());
     lot->transform().SetPosition(data.center - glm::vec3(0, 0.5f, 0));
@@ -295,7 +322,7 @@ GameObject* BuildParkingEnvironment(Scene& scene, const ParkingEnvData& data) {
                                    {{hx, 0.5f, 0}, {1, 1, data.size.y}},
                                    {{-hx, 0.5f, 0}, {1, 1, data.size.y}}};
     for (int k = 0; k < 4; ++k) {
-        GameObject* w = CreateMeshObject(scene, "Kerb" + std::to_string(k + 1), Primitives::Box(walls[k][1]),
+        GameObject* w = CreateMeshObject(scene, "Kerb" + std::to_string(k + 1), SharedBox(walls[k][1]),
                                          Flat(Color(0.75f, 0.75f, 0.7f, 1.0f)), &env->transform());
         w->transform().SetPosition(data.center + walls[k][0]);
         w->AddComponent<BoxCollider>()->SetSize(walls[k][1]);
@@ -323,10 +350,10 @@ HurdleTemplates BuildHurdleTemplates(Scene& scene) {
         float mass;
     };
     const Kind kinds[] = {
-        {"crate", Primitives::Box(glm::vec3(1.2f)), Color(0.6f, 0.42f, 0.2f, 1), glm::vec3(1.2f), 60.0f},
-        {"barrel", Primitives::Cylinder(0.45f, 1.1f), Color(0.7f, 0.15f, 0.1f, 1), glm::vec3(0.9f, 1.1f, 0.9f), 80.0f},
-        {"rock", Primitives::Sphere(0.7f), Color(0.45f, 0.45f, 0.45f, 1), glm::vec3(1.4f), 200.0f},
-        {"log", Primitives::Box(glm::vec3(0.6f, 0.6f, 3.0f)), Color(0.4f, 0.28f, 0.15f, 1), glm::vec3(0.6f, 0.6f, 3.0f), 120.0f},
+        {"crate", SharedBox(glm::vec3(1.2f)), Color(0.6f, 0.42f, 0.2f, 1), glm::vec3(1.2f), 60.0f},
+        {"barrel", SharedCylinder(0.45f, 1.1f), Color(0.7f, 0.15f, 0.1f, 1), glm::vec3(0.9f, 1.1f, 0.9f), 80.0f},
+        {"rock", SharedSphere(0.7f), Color(0.45f, 0.45f, 0.45f, 1), glm::vec3(1.4f), 200.0f},
+        {"log", SharedBox(glm::vec3(0.6f, 0.6f, 3.0f)), Color(0.4f, 0.28f, 0.15f, 1), glm::vec3(0.6f, 0.6f, 3.0f), 120.0f},
     };
     for (const Kind& k : kinds) {
         GameObject* g = CreateMeshObject(scene, std::string("Hurdle_") + k.name, k.mesh, Flat(k.color), &t.root->transform());
@@ -354,7 +381,7 @@ GameObject* BuildLevelObject(Scene& scene, const std::string& name, const LevelD
     for (const Placement& c : level.checkpoints) {
         ++i;
         GameObject* cp = Trigger(scene, *root, "CheckPoint" + std::to_string(i), "CheckPoint", volumeCenter(c), c.yaw, c.size);
-        Look(*cp, "CheckPointGate" + std::to_string(i), Primitives::Box(glm::vec3(1.0f)), kCheckpoint, glm::vec3(0.0f),
+        Look(*cp, "CheckPointGate" + std::to_string(i), SharedBox(glm::vec3(1.0f)), kCheckpoint, glm::vec3(0.0f),
              glm::vec3(c.size.x, c.size.y, 0.2f), true);
         cp->SetActive(i == 1);
         lm->LevelsCheckPoint.emplace_back(cp);
@@ -362,7 +389,7 @@ GameObject* BuildLevelObject(Scene& scene, const std::string& name, const LevelD
     i = 0;
     for (const glm::vec3& c : level.coins) {
         GameObject* coin = Trigger(scene, *root, "Coin" + std::to_string(++i), "Coin", at(c), 0.0f, glm::vec3(2.5f));
-        Look(*coin, "CoinFace" + std::to_string(i), Primitives::Cylinder(0.5f, 0.12f), kCoin, glm::vec3(0.0f),
+        Look(*coin, "CoinFace" + std::to_string(i), SharedCylinder(0.5f, 0.12f), kCoin, glm::vec3(0.0f),
              glm::vec3(1.0f))->transform().SetLocalEulerAngles(glm::vec3(90, 0, 0));
         auto* mover = coin->AddComponent<AutoMoveAndRotate>();
         mover->moveUnitsPerSecond.space = Space::Self;
@@ -376,11 +403,11 @@ GameObject* BuildLevelObject(Scene& scene, const std::string& name, const LevelD
     // The finish starts inert and unseen; "OnFinish" ahead of it switches both on.
     GameObject* finish = Trigger(scene, *root, "Finish", "Finish", volumeCenter(level.finish), level.finish.yaw, level.finish.size);
     finish->GetComponent<BoxCollider>()->SetEnabled(false);
-    GameObject* line = Look(*finish, "FinishLine", Primitives::Box(glm::vec3(1.0f)), Color(1, 1, 1, 1),
+    GameObject* line = Look(*finish, "FinishLine", SharedBox(glm::vec3(1.0f)), Color(1, 1, 1, 1),
                             glm::vec3(0, 1.0f - level.finish.size.y * 0.5f + 0.03f, 0), glm::vec3(level.finish.size.x, 0.05f, 1.0f));
     line->GetComponent<MeshRenderer>()->enabled = false;
     for (int side = -1; side <= 1; side += 2)
-        Look(*finish, side < 0 ? "FinishPostLeft" : "FinishPostRight", Primitives::Box(glm::vec3(0.4f, level.finish.size.y, 0.4f)),
+        Look(*finish, side < 0 ? "FinishPostLeft" : "FinishPostRight", SharedBox(glm::vec3(0.4f, level.finish.size.y, 0.4f)),
              Color(0.9f, 0.9f, 0.9f, 1), glm::vec3(static_cast<float>(side) * level.finish.size.x * 0.5f, 0, 0));
     Trigger(scene, *root, "OnFinish", "Untagged", volumeCenter(level.onFinish), level.onFinish.yaw, level.onFinish.size);
 
@@ -470,7 +497,7 @@ GameObject* BuildMountainBackdrop(Scene& scene) {
         const float a = static_cast<float>(k) * 6.2831853f / 16.0f;
         const float r = 700.0f + 60.0f * std::sin(static_cast<float>(k) * 2.3f);
         const float h = 140.0f + 70.0f * std::cos(static_cast<float>(k) * 1.7f);
-        GameObject* m = Look(*bg, "Mountain" + std::to_string(k + 1), Primitives::Sphere(1.0f, 12, 16),
+        GameObject* m = Look(*bg, "Mountain" + std::to_string(k + 1), SharedSphere(1.0f, 12, 16),
                              Color(0.32f, 0.36f, 0.42f, 1), glm::vec3(r * std::sin(a), -h * 0.35f, r * std::cos(a)),
                              glm::vec3(260.0f, h, 260.0f));
         m->GetComponent<MeshRenderer>()->castShadows = false;

@@ -1,6 +1,7 @@
 #include "game/play/view/ground_shaders.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -22,15 +23,25 @@ RB_BLIT_VERTEX
 in vec2 v_uv;
 uniform sampler2D _MainTex;
 uniform vec4 _Coordinate;
+uniform vec4 _Coordinate1;
+uniform vec4 _Coordinate2;
+uniform vec4 _Coordinate3;
+uniform float _Marks;
 uniform float _Strength;
 uniform float _Size;
 uniform vec4 _color;
+
+// Full strength over the tyre's middle, soft towards the edge.
+float Mark(vec2 at) { return 1.0 - smoothstep(_Size * 0.35, max(_Size, 1e-6), distance(v_uv, at)); }
+
 void main() {
-    vec4 old = texture(_MainTex, v_uv);
-    float d = distance(v_uv, _Coordinate.xy);
-    // Full strength over the tyre's middle, soft towards the edge.
-    float mark = 1.0 - smoothstep(_Size * 0.35, max(_Size, 1e-6), d);
-    rb_FragColor = clamp(old + _color * (mark * _Strength), 0.0, 1.0);
+    // The marks one after another, each on the result of the one before, as separate stamps would
+    // be; a mark past _Marks adds nothing (and clamping what is clamped changes nothing).
+    vec4 c = clamp(texture(_MainTex, v_uv) + _color * (Mark(_Coordinate.xy) * _Strength), 0.0, 1.0);
+    c = clamp(c + _color * (Mark(_Coordinate1.xy) * _Strength * step(1.5, _Marks)), 0.0, 1.0);
+    c = clamp(c + _color * (Mark(_Coordinate2.xy) * _Strength * step(2.5, _Marks)), 0.0, 1.0);
+    c = clamp(c + _color * (Mark(_Coordinate3.xy) * _Strength * step(3.5, _Marks)), 0.0, 1.0);
+    rb_FragColor = c;
 }
 #endif
 )";
@@ -145,6 +156,10 @@ std::shared_ptr<Shader> TrackBrushShader() {
         d.castShadows = false;
         d.defaults = {{"_MainTex", Texture::Black()},
                       {"_Coordinate", glm::vec4(0.0f)},
+                      {"_Coordinate1", glm::vec4(0.0f)},
+                      {"_Coordinate2", glm::vec4(0.0f)},
+                      {"_Coordinate3", glm::vec4(0.0f)},
+                      {"_Marks", 1.0f},
                       {"_Strength", 0.1f},
                       {"_Size", 0.01f},
                       {"_color", glm::vec4(1, 0, 0, 0)}};
@@ -192,13 +207,67 @@ IntRect BrushRect(const glm::vec2& uv, float size, int width, int height) {
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
+namespace {
+
+bool Usable(const glm::vec2& uv) {
+    // A coordinate far outside any map (a broken hit) must not make a rectangle that overflows.
+    return std::isfinite(uv.x) && std::isfinite(uv.y) && std::abs(uv.x) <= 4.0f && std::abs(uv.y) <= 4.0f;
+}
+
+IntRect Union(const IntRect& a, const IntRect& b) {
+    const int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+    const int x1 = std::max(a.x + a.width, b.x + b.width), y1 = std::max(a.y + a.height, b.y + b.height);
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+const char* const kCoordinateNames[kMaxMarksPerStamp] = {"_Coordinate", "_Coordinate1", "_Coordinate2", "_Coordinate3"};
+
+}  // namespace
+
 bool StampBrush(StampTexture& map, Material& brush, const glm::vec2& uv, float size, float strength) {
-    brush.SetVector("_Coordinate", glm::vec4(uv.x, uv.y, 0.0f, 0.0f));
+    return StampBrushMarks(map, brush, std::span<const glm::vec2>(&uv, 1), size, strength);
+}
+
+bool BrushTakesSeveralMarks(const Shader& shader) { return shader.Default("_Marks") != nullptr; }
+
+bool StampBrushMarks(StampTexture& map, Material& brush, std::span<const glm::vec2> uvs, float size, float strength) {
     brush.SetFloat("_Strength", strength);
     brush.SetFloat("_Size", size);
-    // A coordinate far outside any map (a broken hit) must not make a rectangle that overflows.
-    if (!std::isfinite(uv.x) || !std::isfinite(uv.y) || std::abs(uv.x) > 4.0f || std::abs(uv.y) > 4.0f) return true;
-    return map.Stamp(brush, BrushRect(uv, size, map.width(), map.height()));
+    const bool several = brush.shader() && BrushTakesSeveralMarks(*brush.shader());
+    const int most = several ? kMaxMarksPerStamp : 1;
+    bool ok = true;
+    std::array<glm::vec2, kMaxMarksPerStamp> group;
+    int count = 0;
+    IntRect rect;
+    auto flush = [&] {
+        if (count == 0) return;
+        for (int i = 0; i < count; ++i) {
+            const glm::vec2& m = group[static_cast<size_t>(i)];
+            brush.SetVector(kCoordinateNames[i], glm::vec4(m.x, m.y, 0.0f, 0.0f));
+        }
+        if (several) brush.SetFloat("_Marks", static_cast<float>(count));
+        ok = map.Stamp(brush, rect) && ok;
+        count = 0;
+    };
+    for (const glm::vec2& uv : uvs) {
+        if (!Usable(uv)) continue;
+        const IntRect r = BrushRect(uv, size, map.width(), map.height());
+        // Marks close together share a draw; far apart ones (other islands of a mesh's coordinates)
+        // keep their own small rectangles.
+        if (count > 0) {
+            const IntRect u = Union(rect, r);
+            if (count < most && static_cast<long>(u.width) * u.height <= kMaxStampTexels) {
+                rect = u;
+                group[static_cast<size_t>(count++)] = uv;
+                continue;
+            }
+            flush();
+        }
+        rect = r;
+        group[static_cast<size_t>(count++)] = uv;
+    }
+    flush();
+    return ok;
 }
 
 }  // namespace rb::game

@@ -1,5 +1,6 @@
 #pragma once
 #include <memory>
+#include <span>
 
 #include <glm/glm.hpp>
 
@@ -43,5 +44,18 @@ IntRect BrushRect(const glm::vec2& uv, float size, int width, int height);
 // One stamp: sets "_Coordinate" = (u, v, 0, 0), "_Strength" and "_Size" on the brush and draws it
 // into the map inside the brush's rectangle only. False when the device refused the draw.
 bool StampBrush(StampTexture& map, Material& brush, const glm::vec2& uv, float size, float strength);
+
+// The game's brush applies up to four marks in one draw, one after another ("_Coordinate",
+// "_Coordinate1" … "_Coordinate3", "_Marks" of them), with the same result as a stamp each. On a
+// large terrain a truck's tyres lie within a few texels of each other, so their rectangles overlap
+// and separate stamps would each need a round of the map's two textures (and a wait for the device).
+inline constexpr int kMaxMarksPerStamp = 4;
+// Marks are drawn together only while their rectangles fit in this many texels.
+inline constexpr long kMaxStampTexels = 64 * 64;
+// Whether a brush shader takes several marks per draw (it declares "_Marks").
+bool BrushTakesSeveralMarks(const Shader& shader);
+// The marks in order: grouped into draws of up to four with a brush that takes several, else one
+// stamp each. "_Coordinate" is left at the first mark of the last draw.
+bool StampBrushMarks(StampTexture& map, Material& brush, std::span<const glm::vec2> uvs, float size, float strength);
 
 }  // namespace rb::game

@@ -27,13 +27,16 @@ bool wheelTracks::ShowsMap(const RaycastHit& hit) const {
 
 void wheelTracks::Update() {
     if (!_splatemap || !_drawMaterial) return;
+    marks_.clear();
     for (const Ref<GameObject>& w : _wheel) {
         if (!w) continue;
         if (!Physics::Raycast(w->transform().position(), glm::vec3(0, -1, 0), _groundHit, kRayLength, _layerMask)) continue;
         if (!ShowsMap(_groundHit)) continue;
-        StampBrush(*_splatemap, *_drawMaterial, _groundHit.textureCoord, _brushSize, _brushStrength);
-        ++stamps_;
+        marks_.push_back(_groundHit.textureCoord);
     }
+    // In wheel order; the game's brush draws the frame's marks together (same result, one round).
+    StampBrushMarks(*_splatemap, *_drawMaterial, marks_, _brushSize, _brushStrength);
+    stamps_ += static_cast<int>(marks_.size());
 }
 
 }  // namespace rb::game

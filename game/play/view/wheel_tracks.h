@@ -14,8 +14,9 @@ namespace rb::game {
 // mark goes into the ground's splat map, so the wheels leave tracks that last as long as the scene.
 //
 // The map is a StampTexture: each stamp draws only the brush's rectangle (two textures used in turn)
-// rather than copying the whole 1024 × 1024 map twice, which no player can tell apart and which costs
-// a small share of the copies.
+// rather than copying the whole 1024 × 1024 map twice, and a frame's marks of all wheels go in one
+// draw. No player can tell either apart from a full-map stamp per wheel; together they cost a small
+// share of one full-map copy.
 class wheelTracks : public Behaviour {
 public:
     std::shared_ptr<Shader> _drawShader;       // the brush; empty: the game's track brush
@@ -35,7 +36,7 @@ public:
     void Start() override;
     void Update() override;
 
-    // Stamps made since scene start (for the tuning panel and tests).
+    // Wheel marks made since scene start (for tests and tuning).
     int stampCount() const { return stamps_; }
 
 private:
@@ -43,6 +44,7 @@ private:
     // shares its material (the play scene places a copy of its terrain). Other "Ground" objects (ramps,
     // roads) have coordinates of their own that would put marks in the wrong place here.
     bool ShowsMap(const RaycastHit& hit) const;
+    std::vector<glm::vec2> marks_;  // this frame's, kept to save allocations
     int stamps_ = 0;
 };
 

@@ -139,16 +139,18 @@ TEST_F(GroundTest, StartMakesTheMapAndShowsItOnTheGround) {
     EXPECT_EQ(t->_drawMaterial->shader()->name(), kTrackBrushShader);
 }
 
+// A brush of the scene's own that knows one coordinate gets one stamp per wheel.
 TEST_F(GroundTest, AGivenBrushShaderIsTheOneUsed) {
     ShaderDesc d;
     d.name = "Test/OtherBrush";
     d.source = "";
     auto brush = Shader::Create(d);
-    wheelTracks* t = MakeTracks(scene(), MakeFlatGround(scene()), {{10, 0.5f, 10}});
+    wheelTracks* t = MakeTracks(scene(), MakeFlatGround(scene()), {{10, 0.5f, 10}, {11, 0.5f, 10}});
     t->_drawShader = brush;
     engine.Frame();
     EXPECT_EQ(t->_drawMaterial->shader(), brush);
-    ASSERT_EQ(BrushBlits(t->_drawMaterial.get()).size(), 1u);
+    EXPECT_EQ(BrushBlits(t->_drawMaterial.get()).size(), 2u);
+    EXPECT_EQ(t->stampCount(), 2);
 }
 
 TEST_F(GroundTest, AWheelMarksTheGroundOnlyWithinOneUnitOfIt) {
@@ -205,20 +207,25 @@ TEST_F(GroundTest, ATruckStandingStillStampsTheSamePlaceEveryFrameInWheelOrder) 
     GameObject* ground = MakeFlatGround(scene());
     const std::vector<glm::vec3> wheels = {{10, 0.5f, 12}, {12, 0.5f, 12}, {10, 0.5f, 8}, {12, 0.5f, 8}};
     wheelTracks* t = MakeTracks(scene(), ground, wheels);
+    const char* names[] = {"_Coordinate", "_Coordinate1", "_Coordinate2", "_Coordinate3"};
     for (int frame = 1; frame <= 5; ++frame) {
         engine.Frame();
         EXPECT_EQ(t->stampCount(), 4 * frame);
-        // The last wheel in the list stamps last.
-        EXPECT_NEAR(Coordinate(*t).x, 12.0f / kGroundSize, 1e-4f);
-        EXPECT_NEAR(Coordinate(*t).y, 8.0f / kGroundSize, 1e-4f);
+        // The frame's marks, in wheel order, go in one draw of the brush.
+        EXPECT_EQ(t->_drawMaterial->GetFloat("_Marks"), 4.0f);
+        for (int i = 0; i < 4; ++i) {
+            const glm::vec4 c = t->_drawMaterial->GetVector(names[i]);
+            EXPECT_NEAR(c.x, wheels[static_cast<size_t>(i)].x / kGroundSize, 1e-4f) << names[i];
+            EXPECT_NEAR(c.y, wheels[static_cast<size_t>(i)].z / kGroundSize, 1e-4f) << names[i];
+        }
     }
     const auto stamps = BrushBlits(t->_drawMaterial.get());
-    ASSERT_EQ(stamps.size(), 20u);
-    for (size_t i = 4; i < stamps.size(); ++i) EXPECT_EQ(stamps[i].scissor, stamps[i % 4].scissor) << i;
+    ASSERT_EQ(stamps.size(), 5u);
+    for (const auto& b : stamps) EXPECT_EQ(b.scissor, stamps[0].scissor);
 }
 
-// The departure from copying the whole map twice per stamp: each stamp, and each catch-up copy the
-// two textures need, touches only a brush's rectangle.
+// The departure from copying the whole map twice per stamp: each draw of the brush, and each
+// catch-up copy the two textures need, touches only the rectangle around the frame's marks.
 TEST_F(GroundTest, EveryStampDrawsOnlyItsRectangle) {
     GameObject* ground = MakeFlatGround(scene());
     wheelTracks* t = MakeTracks(scene(), ground, {{10, 0.5f, 12}, {12, 0.5f, 12}, {10, 0.5f, 8}, {12, 0.5f, 8}});
@@ -230,18 +237,31 @@ TEST_F(GroundTest, EveryStampDrawsOnlyItsRectangle) {
         engine.Frame();
     }
     ASSERT_EQ(t->stampCount(), 120);
-    const int side = static_cast<int>(std::ceil(2.0f * 0.003f * 1024)) + 2;
+    EXPECT_EQ(BrushBlits(t->_drawMaterial.get()).size(), 30u);
     for (const auto& b : blits) {
         ASSERT_TRUE(b.scissor.has_value()) << "a copy of the whole map";
-        EXPECT_LE(b.scissor->width, side);
-        EXPECT_LE(b.scissor->height, side);
+        EXPECT_LE(static_cast<long>(b.scissor->width) * b.scissor->height, kMaxStampTexels);
         EXPECT_EQ(b.destination->width(), 1024);
         texels += static_cast<long>(b.scissor->width) * b.scissor->height;
     }
-    // Far below the two full copies (2 × 1024²) that each stamp would otherwise make.
-    EXPECT_LT(texels / t->stampCount(), 1024L * 1024L / 1000L);
+    // Far below the two full copies (2 × 1024²) that each mark would otherwise make.
+    EXPECT_LT(texels / t->stampCount(), 1024L * 1024L / 100L);
     // The brush reads the map it does not write.
     for (const auto& b : BrushBlits(t->_drawMaterial.get())) EXPECT_NE(b.source, b.destination);
+}
+
+TEST_F(GroundTest, MarksFarApartKeepTheirOwnSmallRectangles) {
+    GameObject* ground = MakeFlatGround(scene());
+    // Far between the first wheel and the others: one rectangle around all three would be large.
+    wheelTracks* t = MakeTracks(scene(), ground, {{10, 0.5f, 10}, {40, 0.5f, 50}, {41, 0.5f, 50}});
+    t->_brushSize = 0.003f;
+    engine.Frame();
+    const auto stamps = BrushBlits(t->_drawMaterial.get());
+    ASSERT_EQ(stamps.size(), 2u);
+    EXPECT_LE(stamps[0].scissor->width, 8);
+    EXPECT_LE(static_cast<long>(stamps[1].scissor->width) * stamps[1].scissor->height, kMaxStampTexels);
+    EXPECT_EQ(t->_drawMaterial->GetFloat("_Marks"), 2.0f);  // the last draw held the two close ones
+    EXPECT_EQ(t->stampCount(), 3);
 }
 
 TEST_F(GroundTest, APlacedCopyOfTheGroundTakesTheMarks) {

@@ -3,6 +3,7 @@
 // skips with a message where no GL context can be made.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "engine/render/camera.h"
@@ -66,6 +67,37 @@ TEST_F(GroundGl, TheBrushAddsASoftDiscOfRedAroundItsCoordinate) {
     ASSERT_TRUE(StampBrush(*map, brush, (glm::vec2(30, 200) + 0.5f) / 256.0f, size, 0.5f));
     map->Commit();
     EXPECT_NEAR(Texel(*map, 30, 200).a, 0.5f, 1e-4f);
+}
+
+// A frame's marks drawn together give, texel for texel, the map that a stamp per mark gives, even
+// where the marks overlap and the map saturates.
+TEST_F(GroundGl, MarksDrawnTogetherEqualAStampEach) {
+    StartGl(16, 16);
+    if (IsSkipped()) return;
+    auto together = StampTexture::Create(128, 128);
+    auto single = StampTexture::Create(128, 128);
+    Material a(TrackBrushShader()), b(TrackBrushShader());
+    const float size = 3.0f / 128.0f;
+    for (int frame = 0; frame < 25; ++frame) {
+        const float u = (20.0f + frame * 0.7f) / 128.0f;
+        // A truck's tyres two texels apart across and three along: every rectangle overlaps.
+        const glm::vec2 marks[] = {{u, 0.5f}, {u, 0.5f + 2.0f / 128}, {u - 3.0f / 128, 0.5f}, {u - 3.0f / 128, 0.5f + 2.0f / 128}};
+        ASSERT_TRUE(StampBrushMarks(*together, a, marks, size, 0.15f));
+        for (const glm::vec2& m : marks) ASSERT_TRUE(StampBrush(*single, b, m, size, 0.15f));
+        engine_->Frame();
+    }
+    std::vector<float> x, y;
+    ASSERT_TRUE(renderer().ReadPixels(*together->texture(), x));
+    ASSERT_TRUE(renderer().ReadPixels(*single->texture(), y));
+    ASSERT_EQ(x.size(), y.size());
+    size_t differ = 0;
+    float most = 0.0f;
+    for (size_t i = 0; i < x.size(); ++i) {
+        differ += x[i] != y[i];
+        most = std::max(most, x[i]);
+    }
+    EXPECT_EQ(differ, 0u);
+    EXPECT_EQ(most, 1.0f);  // saturated where the tyres went over each other's marks
 }
 
 TEST_F(GroundGl, WheelTracksStayInTheMapAfterTheWheelsLeave) {

@@ -59,7 +59,8 @@ TEST_F(GroundScene, TheChosenTrucksWheelsMarkThePlacedTerrainEveryFrame) {
     RunGame(1.0);
     const int frames = 60;
     EXPECT_GE(tracks->stampCount() - before, frames * static_cast<int>(tracks->_wheel.size()) - 8);
-    const glm::vec2 uv = ground->WorldToUV(tracks->_wheel.back()->transform().position());
+    // The frame's marks start with the first wheel's.
+    const glm::vec2 uv = ground->WorldToUV(tracks->_wheel.front()->transform().position());
     const glm::vec4 coord = tracks->_drawMaterial->GetVector("_Coordinate");
     EXPECT_NEAR(coord.x, uv.x, 2e-4f);
     EXPECT_NEAR(coord.y, uv.y, 2e-4f);
