@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #endif
 
 #include "bench/game/play_session.h"
+#include "engine/prefs/prefs.h"
 #include "engine/render/renderer.h"
 
 using namespace rb;
@@ -32,6 +34,8 @@ bool ShortRun() {
 
 // A level ends by 259 game seconds at the latest (the autopilot run's own limit is 275).
 constexpr double kGameLimit = 275.0;
+// A level's first second: what runs once at its start.
+constexpr long kWarmUpFrames = 60;
 
 double Percentile(std::vector<double> v, double p) {
     if (v.empty()) return 0;
@@ -40,13 +44,19 @@ double Percentile(std::vector<double> v, double p) {
 }
 
 // A whole level, headless. Frames are timed into the physics step, the drawing (nothing headless
-// but the renderer's bookkeeping) and the rest: the game's own work.
+// but the renderer's bookkeeping) and the rest: the game's own work. logic_us is that share's mean
+// over the level after its first second (the instructions are counted over the same frames), so
+// the one-off start (the Start calls, the first preference writes, the cross-promotion pictures
+// the first frames wait for) is apart, in logic_all_us. RB_BENCH_WORST=1 lists the frames whose
+// game share took longest.
 void BM_LevelRun(benchmark::State& state) {
     SessionOptions o;
     o.mode = static_cast<int>(state.range(0));
     double frameSeconds = 0, physicsSeconds = 0, logicSeconds = 0, gameSeconds = 0;
     long frames = 0, steps = 0;
-    std::vector<double> logicPerFrame;
+    std::vector<double> logicPerFrame;  // every frame of every run
+    double steadySeconds = 0;
+    long steadyFrames = 0;
     bool completed = true;
     for (auto _ : state) {
         state.PauseTiming();
@@ -60,7 +70,12 @@ void BM_LevelRun(benchmark::State& state) {
         while (!s.LevelOver() && s.gameTime() - start < kGameLimit) {
             const FrameSplit before = s.split();
             s.Frame();
-            logicPerFrame.push_back(s.split().logicSeconds() - before.logicSeconds());
+            const double logic = s.split().logicSeconds() - before.logicSeconds();
+            logicPerFrame.push_back(logic);
+            if (s.split().frames > kWarmUpFrames) {
+                steadySeconds += logic;
+                ++steadyFrames;
+            }
         }
         state.PauseTiming();
         completed = completed && s.LevelOver();
@@ -75,7 +90,8 @@ void BM_LevelRun(benchmark::State& state) {
     if (frames == 0) return;
     state.counters["realtime_x"] = gameSeconds / frameSeconds;
     state.counters["step_us"] = steps ? physicsSeconds / static_cast<double>(steps) * 1e6 : 0.0;
-    state.counters["logic_us"] = logicSeconds / static_cast<double>(frames) * 1e6;
+    state.counters["logic_us"] = steadyFrames ? steadySeconds / static_cast<double>(steadyFrames) * 1e6 : 0.0;
+    state.counters["logic_all_us"] = logicSeconds / static_cast<double>(frames) * 1e6;
     state.counters["logic_p50_us"] = Percentile(logicPerFrame, 0.5) * 1e6;
     state.counters["logic_p99_us"] = Percentile(logicPerFrame, 0.99) * 1e6;
     if (std::getenv("RB_BENCH_WORST")) {
@@ -96,10 +112,13 @@ BENCHMARK(BM_LevelRun)
     ->Unit(benchmark::kMillisecond);
 
 // Offscreen frames of the play scene while the autopilot drives, each waited for (glFinish), so the
-// time is the whole frame on this machine's GL, game work included.
+// time is the whole frame on this machine's GL, game work included. RB_BENCH_SIZE=WxH draws at
+// another size (a tiny one leaves the per-triangle work, which the software renderer does on the
+// main thread, without the per-pixel work).
 void BM_PlayFrame(benchmark::State& state) {
     SessionOptions o;
     o.offscreen = true;
+    if (const char* w = std::getenv("RB_BENCH_SIZE")) std::sscanf(w, "%dx%d", &o.width, &o.height);
     PlaySession s(o);
     if (!s.error().empty()) return state.SkipWithError(s.error().c_str());
     Renderer& r = s.engine().System<Renderer>();
@@ -118,14 +137,39 @@ void BM_PlayFrame(benchmark::State& state) {
     state.counters["p50_ms"] = Percentile(ms, 0.5);
     state.counters["p99_ms"] = Percentile(ms, 0.99);
     state.counters["draws"] = r.stats().backend.drawCalls;
+    state.counters["triangles"] = r.stats().backend.triangles;
+    state.counters["culled"] = r.stats().culled;
 }
 BENCHMARK(BM_PlayFrame)
     ->ArgName("quality")
     ->Arg(0)
     ->Arg(4)
-    ->Iterations(ShortRun() ? 40 : 600)
+    ->Iterations(ShortRun() ? 40 : 300)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+// One durable preference write (a value that changes each time), in a data folder on this machine's
+// disk (RB_BENCH_DISK_DIR, else the working folder) and on tmpfs: the level runs keep their data on
+// tmpfs, so a sync's cost shows here instead of in their speed.
+void BM_PrefWrite(benchmark::State& state) {
+    std::string root = state.range(0) == 0 ? (std::getenv("RB_BENCH_DISK_DIR") ? std::getenv("RB_BENCH_DISK_DIR") : ".") : "/dev/shm";
+    std::error_code ec;
+    if (!std::filesystem::is_directory(root, ec)) return state.SkipWithError(("no folder " + root).c_str());
+    std::string dir = (std::filesystem::path(root) / "rb-prefs-XXXXXX").string();
+    if (!mkdtemp(dir.data())) return state.SkipWithError(("cannot make a folder in " + root).c_str());
+    std::string why;
+    {
+        auto store = PrefStore::Open(dir, &why);
+        if (!store) {
+            std::filesystem::remove_all(dir, ec);
+            return state.SkipWithError(why.c_str());
+        }
+        int i = 0;
+        for (auto _ : state) store->SetInt("GameCoins", ++i);
+    }
+    std::filesystem::remove_all(dir, ec);
+}
+BENCHMARK(BM_PrefWrite)->ArgName("tmpfs")->Arg(0)->Arg(1)->Iterations(ShortRun() ? 10 : 100)->Unit(benchmark::kMicrosecond);
 
 // --count-instructions [--mode M] [--level N] [--frames F]: runs the level headless and, under
 // callgrind (started with --instr-atstart=no --collect-atstart=no), counts the instructions of the
@@ -134,7 +178,7 @@ BENCHMARK(BM_PlayFrame)
 int CountInstructions(int argc, char** argv) {
     SessionOptions o;
     int frames = 600;
-    int warmUp = 60;
+    int warmUp = static_cast<int>(kWarmUpFrames);
     bool empty = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -165,7 +209,7 @@ int CountInstructions(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", s.error().c_str());
         return 2;
     }
-    for (int i = 0; i < warmUp; ++i) s.Frame();
+    for (int i = 0; i < warmUp; ++i) s.Frame();  // as BM_LevelRun's first second
 #ifdef CALLGRIND_START_INSTRUMENTATION
     CALLGRIND_START_INSTRUMENTATION;
 #endif

@@ -1,5 +1,7 @@
 #include "bench/game/play_session.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -88,8 +90,13 @@ struct RenderEnd : EngineSystem {
     }
 };
 
+// On tmpfs when there is one, as the level-run scripts do: a durable preference write on a disk
+// costs a sync (milliseconds here), which would be this machine's disk and not the game.
 std::filesystem::path MakeDataDir() {
-    std::string dir = (std::filesystem::temp_directory_path() / "rb-bench-XXXXXX").string();
+    std::error_code ec;
+    const std::filesystem::path root = access("/dev/shm", W_OK) == 0 ? std::filesystem::path("/dev/shm")
+                                                                     : std::filesystem::temp_directory_path(ec);
+    std::string dir = (root / "rb-bench-XXXXXX").string();
     if (!mkdtemp(dir.data())) return {};
     return dir;
 }
@@ -108,6 +115,10 @@ PlaySession::PlaySession(const SessionOptions& opt) {
     std::error_code ec;
     if (!g_dataDir.empty()) std::filesystem::remove_all(g_dataDir, ec);
     g_dataDir = MakeDataDir();
+    if (g_dataDir.empty()) {
+        error_ = "cannot make a data folder";
+        return;
+    }
     store_ = PrefStore::Open(g_dataDir, &error_);
     if (!store_) return;
     Prefs::Use(store_.get());
@@ -130,8 +141,8 @@ PlaySession::PlaySession(const SessionOptions& opt) {
     if (opt.offscreen) {
         RuntimeDesc desc;
         desc.mode = DisplayMode::Offscreen;
-        desc.window.width = 1280;
-        desc.window.height = 720;
+        desc.window.width = opt.width;
+        desc.window.height = opt.height;
         runtime_ = SdlRuntime::Start(engine, desc, &error_);
         if (!runtime_) {
             error_ = "no offscreen surface: " + error_;

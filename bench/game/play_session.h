@@ -28,7 +28,8 @@ struct SessionOptions {
     int mode = 1;
     int level = 1;
     int truck = 0;
-    bool offscreen = false;  // an offscreen 1280 x 720 GL surface, as `--offscreen` opens
+    bool offscreen = false;  // an offscreen GL surface, 1280 x 720 as `--offscreen` opens
+    int width = 1280, height = 720;
     bool autopilot = true;
 };
 

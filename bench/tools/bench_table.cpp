@@ -76,12 +76,30 @@ std::string Show(double v, const std::string& unit) {
     const char* fmt = a >= 1e6 ? "%.3g" : a >= 100 ? "%.0f" : a >= 10 ? "%.1f" : a >= 1 ? "%.2f" : "%.3g";
     std::snprintf(buf, sizeof buf, fmt, v);
     std::string s = buf;
-    if (a >= 1e6 && unit == "Ir") {
-        std::snprintf(buf, sizeof buf, "%.2fM", v / 1e6);
+    if (a >= 1e4 && unit == "Ir") {
+        std::snprintf(buf, sizeof buf, a >= 1e6 ? "%.2fM" : "%.1fk", a >= 1e6 ? v / 1e6 : v / 1e3);
         s = buf;
     }
     if (!unit.empty()) s += (unit == "%" ? "" : " ") + (unit == "x" ? std::string("×") : unit == "us" ? std::string("µs") : unit);
     return s;
+}
+
+// A benchmark's name without the run's settings ("/iterations:3", "/manual_time"), so a row names it
+// the same in the short pass and the full one.
+std::string BaseName(const std::string& name) {
+    std::string out;
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t end = name.find('/', start);
+        if (end == std::string::npos) end = name.size();
+        const std::string part = name.substr(start, end - start);
+        const bool setting = part == "manual_time" || part == "real_time" || part == "process_time" ||
+                             part.rfind("iterations:", 0) == 0 || part.rfind("repeats:", 0) == 0 ||
+                             part.rfind("min_time:", 0) == 0 || part.rfind("threads:", 0) == 0;
+        if (!setting) out += (out.empty() ? "" : "/") + part;
+        start = end + 1;
+    }
+    return out;
 }
 
 void LoadBenchmarkJson(const fs::path& file) {
@@ -101,7 +119,7 @@ void LoadBenchmarkJson(const fs::path& file) {
     for (const auto& b : j.value("benchmarks", nlohmann::json::array())) {
         if (b.value("error_occurred", false)) continue;
         // With repetitions, the median stands for the benchmark.
-        std::string name = b.value("run_name", b.value("name", std::string()));
+        const std::string name = BaseName(b.value("run_name", b.value("name", std::string())));
         if (b.value("run_type", std::string()) == "aggregate" && b.value("aggregate_name", std::string()) != "median") continue;
         const std::string base = program + "/" + name + ":";
         const std::string tu = b.value("time_unit", std::string("ns"));
@@ -233,8 +251,8 @@ int main(int argc, char** argv) {
         Row r;
         r.cells[0] = what;
         r.cells[3] = goalText == "-" ? "" : goalText;
-        if (goal && goal->ofReference) r.cells[3] = goal->op + " " + Show(goal->limit, "%") + " of ref";
-        std::string showUnit = goal && !goal->ofReference ? goal->unit : (m ? m->unit : "");
+        if (goal) r.cells[3] = goal->op + " " + Show(goal->limit, goal->unit) + (goal->ofReference ? " of ref" : "");
+        std::string showUnit = goal && !goal->ofReference ? goal->unit : m ? m->unit : ref ? ref->unit : "";
         std::optional<double> mv = m ? Convert(*m, showUnit) : std::nullopt;
         if (m && !mv) {
             mv = m->v;
@@ -276,9 +294,8 @@ int main(int argc, char** argv) {
         const auto colon = key.rfind(':');
         const bool bench = colon != std::string::npos;
         const std::string field = bench ? key.substr(colon + 1) : "";
-        // A benchmark's mean time and its counters; its cpu time adds little here.
-        if (bench && field == "cpu_time") continue;
-        if (bench && (field == "iterations" || field == "steps")) continue;
+        // A benchmark's mean time only; its counters are in its JSON and log.
+        if (bench && field != "real_time") continue;
         if (!otherHeader) {
             Row s;
             s.section = true;

@@ -180,16 +180,19 @@ const Engine::Memo* Engine::Recall(Memo::Kind kind, std::string_view key, std::t
     return nullptr;
 }
 
-void Engine::Remember(Memo::Kind kind, std::string_view key, std::type_index type, bool includeInactive, void* result) const {
+void Engine::Remember(Memo::Kind kind, std::string_view key, std::type_index type, bool includeInactive, void* result,
+                      std::vector<void*> all) const {
     for (Memo& m : memo_)
         if (m.kind == kind && m.type == type && m.includeInactive == includeInactive && m.key == key) {
             m.epoch = detail::activationEpoch;
             m.version = detail::contentVersion;
             m.result = result;
+            m.all = std::move(all);
             return;
         }
     if (memo_.size() >= 64) memo_.clear();  // look-ups by made-up names must not grow it for ever
-    memo_.push_back({kind, std::string(key), type, includeInactive, detail::activationEpoch, detail::contentVersion, result});
+    memo_.push_back({kind, std::string(key), type, includeInactive, detail::activationEpoch, detail::contentVersion, result,
+                     std::move(all)});
 }
 
 GameObject* Engine::Find(std::string_view name) const {

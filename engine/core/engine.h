@@ -95,10 +95,16 @@ public:
     template <class T>
     std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
         std::vector<T*> out;
+        if (const Memo* m = Recall(Memo::AllOfType, {}, typeid(T), includeInactive)) {
+            out.reserve(m->all.size());
+            for (void* p : m->all) out.push_back(static_cast<T*>(p));
+            return out;
+        }
         for (Scene* s : {active_.get(), persistent_.get()})
             for (const auto& o : s->objects())
                 if (!o->IsPendingRemoval() && (includeInactive || o->activeInHierarchy()))
                     for (T* c : o->GetComponents<T>()) out.push_back(c);
+        Remember(Memo::AllOfType, {}, typeid(T), includeInactive, nullptr, std::vector<void*>(out.begin(), out.end()));
         return out;
     }
 
@@ -218,15 +224,17 @@ private:
     // A look-up's answer, good while detail::activationEpoch and detail::contentVersion are as
     // they were: a level holds thousands of objects and is asked for the same few every frame.
     struct Memo {
-        enum Kind { ByName, ByTag, OfType } kind;
+        enum Kind { ByName, ByTag, OfType, AllOfType } kind;
         std::string key;
         std::type_index type;
         bool includeInactive;
         uint64_t epoch, version;
         void* result;
+        std::vector<void*> all;  // AllOfType
     };
     const Memo* Recall(Memo::Kind kind, std::string_view key, std::type_index type, bool includeInactive) const;
-    void Remember(Memo::Kind kind, std::string_view key, std::type_index type, bool includeInactive, void* result) const;
+    void Remember(Memo::Kind kind, std::string_view key, std::type_index type, bool includeInactive, void* result,
+                  std::vector<void*> all = {}) const;
     mutable std::vector<Memo> memo_;
     std::vector<Behaviour*> scratch_;      // both scenes' behaviours, as of scratchVersion_
     uint64_t scratchVersion_ = 0;

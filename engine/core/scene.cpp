@@ -36,10 +36,12 @@ GameObject* Scene::CopyTree(const GameObject& src, Transform* parent, std::vecto
     g->transform_.localPosition_ = st.localPosition_;
     g->transform_.localRotation_ = st.localRotation_;
     g->transform_.localScale_ = st.localScale_;
+    g->transform_.Moved();
     if (parent) {
         // Keep the local pose: the copy sits under its new parent as the source sat under its own.
         roots_.erase(std::remove(roots_.begin(), roots_.end(), g), roots_.end());
         g->transform_.parent_ = parent;
+        g->transform_.Moved();
         detail::ActivationChanged();
         parent->children_.push_back(&g->transform_);
     }

@@ -59,16 +59,28 @@ glm::quat LookRotation(const glm::vec3& forwardIn, const glm::vec3& upIn) {
 }
 
 glm::vec3 Transform::localEulerAngles() const { return QuatToEuler(localRotation_); }
-void Transform::SetLocalEulerAngles(const glm::vec3& d) { localRotation_ = EulerToQuat(d); }
+void Transform::SetLocalEulerAngles(const glm::vec3& d) {
+    localRotation_ = EulerToQuat(d);
+    Moved();
+}
+
+void Transform::DropWorld() const {
+    worldValid_ = rotationValid_ = false;
+    for (const Transform* c : children_)
+        if (c->worldValid_ || c->rotationValid_) c->DropWorld();
+}
 
 glm::mat4 Transform::localToWorldMatrix() const {
+    if (worldValid_) return world_;
     // Translation * rotation * scale written out: the values the two 4 x 4 products give (their
     // other factors are zeros and ones), without the products. Every world position of a child
     // comes through here, once per parent above it, many times a frame.
     const glm::mat3 r = glm::mat3_cast(localRotation_);
     const glm::mat4 m(glm::vec4(r[0] * localScale_.x, 0.0f), glm::vec4(r[1] * localScale_.y, 0.0f),
                       glm::vec4(r[2] * localScale_.z, 0.0f), glm::vec4(localPosition_, 1.0f));
-    return parent_ ? parent_->localToWorldMatrix() * m : m;
+    world_ = parent_ ? parent_->localToWorldMatrix() * m : m;
+    worldValid_ = true;
+    return world_;
 }
 
 glm::vec3 Transform::position() const {
@@ -77,14 +89,19 @@ glm::vec3 Transform::position() const {
 
 void Transform::SetPosition(const glm::vec3& p) {
     localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p;
+    Moved();
 }
 
 glm::quat Transform::rotation() const {
-    return parent_ ? glm::normalize(parent_->rotation() * localRotation_) : localRotation_;
+    if (rotationValid_) return worldRotation_;
+    worldRotation_ = parent_ ? glm::normalize(parent_->rotation() * localRotation_) : localRotation_;
+    rotationValid_ = true;
+    return worldRotation_;
 }
 
 void Transform::SetRotation(const glm::quat& q) {
     localRotation_ = parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * q) : glm::normalize(q);
+    Moved();
 }
 
 glm::vec3 Transform::eulerAngles() const { return QuatToEuler(rotation()); }
@@ -116,14 +133,14 @@ void Transform::Translate(const glm::vec3& delta, Space relativeTo) {
 
 void Transform::Rotate(const glm::vec3& eulerDegrees, Space relativeTo) {
     const glm::quat q = EulerToQuat(eulerDegrees);
-    if (relativeTo == Space::Self) localRotation_ = glm::normalize(localRotation_ * q);
+    if (relativeTo == Space::Self) SetLocalRotation(localRotation_ * q);
     else SetRotation(q * rotation());
 }
 
 void Transform::Rotate(const glm::vec3& axis, float degrees, Space relativeTo) {
     if (glm::length(axis) < 1e-9f) return;
     const glm::quat q = glm::angleAxis(glm::radians(degrees), glm::normalize(axis));
-    if (relativeTo == Space::Self) localRotation_ = glm::normalize(localRotation_ * q);
+    if (relativeTo == Space::Self) SetLocalRotation(localRotation_ * q);
     else SetRotation(q * rotation());
 }
 
@@ -145,6 +162,7 @@ void Transform::DetachFromParent() {
     auto& sib = parent_->children_;
     sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
     parent_ = nullptr;
+    Moved();
     detail::ActivationChanged();
 }
 
@@ -157,6 +175,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     const glm::vec3 ws = lossyScale();
     DetachFromParent();
     parent_ = parent;
+    Moved();
     detail::ActivationChanged();
     if (parent_) parent_->children_.push_back(this);
     if (worldPositionStays) {
@@ -165,6 +184,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
         const glm::vec3 ps = parent_ ? parent_->lossyScale() : glm::vec3(1.0f);
         localScale_ = glm::vec3(ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y,
                                 ps.z != 0 ? ws.z / ps.z : ws.z);
+        Moved();
     }
     owner_->OnParentChanged(wasActive);
 }

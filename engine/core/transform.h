@@ -22,13 +22,22 @@ public:
 
     // Local values
     glm::vec3 localPosition() const { return localPosition_; }
-    void SetLocalPosition(const glm::vec3& p) { localPosition_ = p; }
+    void SetLocalPosition(const glm::vec3& p) {
+        localPosition_ = p;
+        Moved();
+    }
     glm::quat localRotation() const { return localRotation_; }
-    void SetLocalRotation(const glm::quat& q) { localRotation_ = glm::normalize(q); }
+    void SetLocalRotation(const glm::quat& q) {
+        localRotation_ = glm::normalize(q);
+        Moved();
+    }
     glm::vec3 localEulerAngles() const;
     void SetLocalEulerAngles(const glm::vec3& degrees);
     glm::vec3 localScale() const { return localScale_; }
-    void SetLocalScale(const glm::vec3& s) { localScale_ = s; }
+    void SetLocalScale(const glm::vec3& s) {
+        localScale_ = s;
+        Moved();
+    }
 
     // World values
     glm::vec3 position() const;
@@ -83,6 +92,13 @@ private:
     friend class GameObject;
     friend class Scene;
     void DetachFromParent();
+    // The local values or the parent changed: the remembered world matrix and rotation of this
+    // transform and of everything under it are dropped. A remembered value always has its parent's
+    // remembered too, so the walk stops where both are already dropped.
+    void Moved() {
+        if (worldValid_ || rotationValid_) DropWorld();
+    }
+    void DropWorld() const;
 
     GameObject* owner_;
     Transform* parent_ = nullptr;
@@ -90,6 +106,12 @@ private:
     glm::vec3 localPosition_{0.0f};
     glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
     glm::vec3 localScale_{1.0f};
+    // The world matrix and rotation, worked out on demand and kept until Moved(): a truck's parts ask
+    // where their parents are many times a step, and each answer was a product down the whole chain.
+    mutable glm::mat4 world_{1.0f};
+    mutable glm::quat worldRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+    mutable bool worldValid_ = false;
+    mutable bool rotationValid_ = false;
 };
 
 // Helpers shared with game code that thinks in Euler angles.

@@ -167,6 +167,39 @@ Terrain::Terrain(HeightGrid field, std::shared_ptr<Material> material) : materia
 void Terrain::SetField(HeightGrid field) {
     field_ = std::move(field);
     mesh_ = Primitives::Terrain(field_);
+    tileBounds_.clear();
+    if (!field_.valid() || mesh_->indices().empty()) return;
+    // Regroup the triangles by tile; a triangle's cell is the lowest column and row of its corners.
+    const int cols = field_.columns;
+    const int tilesX = (cols - 1 + kTileCells - 1) / kTileCells;
+    const int tilesZ = (field_.rows - 1 + kTileCells - 1) / kTileCells;
+    const std::vector<uint32_t>& in = mesh_->indices();
+    const std::vector<glm::vec3>& v = mesh_->vertices();
+    std::vector<std::vector<uint32_t>> byTile(static_cast<size_t>(tilesX * tilesZ));
+    std::vector<glm::vec3> lo(byTile.size(), glm::vec3(INFINITY)), hi(byTile.size(), glm::vec3(-INFINITY));
+    for (size_t t = 0; t + 2 < in.size(); t += 3) {
+        int cx = cols, cz = field_.rows;
+        for (size_t k = 0; k < 3; ++k) {
+            cx = std::min(cx, static_cast<int>(in[t + k] % static_cast<uint32_t>(cols)));
+            cz = std::min(cz, static_cast<int>(in[t + k] / static_cast<uint32_t>(cols)));
+        }
+        const size_t tile = static_cast<size_t>(std::min(cz / kTileCells, tilesZ - 1) * tilesX + std::min(cx / kTileCells, tilesX - 1));
+        for (size_t k = 0; k < 3; ++k) {
+            byTile[tile].push_back(in[t + k]);
+            lo[tile] = glm::min(lo[tile], v[in[t + k]]);
+            hi[tile] = glm::max(hi[tile], v[in[t + k]]);
+        }
+    }
+    std::vector<uint32_t> indices;
+    indices.reserve(in.size());
+    std::vector<SubMesh> subs;
+    for (size_t tile = 0; tile < byTile.size(); ++tile) {
+        if (byTile[tile].empty()) continue;
+        subs.push_back({static_cast<uint32_t>(indices.size()), static_cast<uint32_t>(byTile[tile].size())});
+        indices.insert(indices.end(), byTile[tile].begin(), byTile[tile].end());
+        tileBounds_.push_back(Bounds::FromMinMax(lo[tile], hi[tile]));
+    }
+    mesh_->SetSubMeshes(std::move(indices), std::move(subs));
 }
 
 float Terrain::SampleHeight(const glm::vec3& w) const {

@@ -279,8 +279,9 @@ void Renderer::BuildPass(Camera& cam, CameraPass& pass, const Environment& env, 
     const Frustum frustum(pass.projection * pass.view);
     const float drawDistance = q.drawDistance;
 
+    // onlySub >= 0: that submesh alone (a terrain tile), with wb its own bounds.
     auto addItems = [&](const Mesh& mesh, const std::vector<std::shared_ptr<Material>>& mats, const glm::mat4& model,
-                        bool castShadows, const Bounds& wb, int layer) {
+                        bool castShadows, const Bounds& wb, int layer, int onlySub = -1) {
         if (!(cam.cullingMask & (1u << (layer & 31)))) return;
         const float radius = glm::length(wb.extents);
         if (DistanceToBox(wb, camPos) > drawDistance || !frustum.Sees(wb.center, radius)) {
@@ -290,7 +291,8 @@ void Renderer::BuildPass(Camera& cam, CameraPass& pass, const Environment& env, 
         const glm::mat3 nm = NormalMatrix(model);
         const float dist = glm::length(wb.center - camPos);
         const size_t subs = std::max<size_t>(mesh.subMeshes().size(), 1);
-        for (size_t s = 0; s < subs && !mats.empty(); ++s) {
+        for (size_t s = onlySub >= 0 ? static_cast<size_t>(onlySub) : 0; s < subs && !mats.empty(); ++s) {
+            if (onlySub >= 0 && s != static_cast<size_t>(onlySub)) break;
             const Material* m = mats[std::min(s, mats.size() - 1)].get();
             if (!m) continue;
             DrawItem it{&mesh, static_cast<uint32_t>(s), m, model, nm, dist, castShadows};
@@ -307,8 +309,15 @@ void Renderer::BuildPass(Camera& cam, CameraPass& pass, const Environment& env, 
     terrains_.ForEach([&](Terrain& t) {
         if (!t.enabled || !t.mesh() || !t.materialTemplate || t.mesh()->indices().empty()) return;
         const glm::mat4 model = t.transform().localToWorldMatrix();
-        addItems(*t.mesh(), {t.materialTemplate}, model, t.castShadows, t.mesh()->bounds().Transformed(model),
-                 t.gameObject().layer());
+        const auto& tiles = t.tileBounds();
+        if (tiles.size() != t.mesh()->subMeshes().size()) {
+            addItems(*t.mesh(), {t.materialTemplate}, model, t.castShadows, t.mesh()->bounds().Transformed(model),
+                     t.gameObject().layer());
+            return;
+        }
+        for (size_t i = 0; i < tiles.size(); ++i)
+            addItems(*t.mesh(), {t.materialTemplate}, model, t.castShadows, tiles[i].Transformed(model), t.gameObject().layer(),
+                     static_cast<int>(i));
     });
     if (!billboardQuad_) billboardQuad_ = Primitives::Quad();
     billboards_.ForEach([&](Billboard& b) {
@@ -378,10 +387,11 @@ void Renderer::BuildPass(Camera& cam, CameraPass& pass, const Environment& env, 
         sp.normalBias = texel * 1.5f;
         const Frustum lightFrustum(sp.lightViewProjection);
         auto addCaster = [&](const Mesh& mesh, const std::vector<std::shared_ptr<Material>>& mats, const glm::mat4& model,
-                             const Bounds& wb) {
+                             const Bounds& wb, int onlySub = -1) {
             if (!lightFrustum.Sees(wb.center, glm::length(wb.extents))) return;
             const size_t subs = std::max<size_t>(mesh.subMeshes().size(), 1);
-            for (size_t s = 0; s < subs && !mats.empty(); ++s) {
+            for (size_t s = onlySub >= 0 ? static_cast<size_t>(onlySub) : 0; s < subs && !mats.empty(); ++s) {
+                if (onlySub >= 0 && s != static_cast<size_t>(onlySub)) break;
                 const Material* m = mats[std::min(s, mats.size() - 1)].get();
                 if (!m || !m->shader()->castShadows() || m->renderQueue() >= RenderQueue::Transparent) continue;
                 sp.casters.push_back({&mesh, static_cast<uint32_t>(s), m, model, glm::mat3(1.0f), 0.0f, true});
@@ -396,7 +406,13 @@ void Renderer::BuildPass(Camera& cam, CameraPass& pass, const Environment& env, 
         terrains_.ForEach([&](Terrain& t) {
             if (!t.enabled || !t.castShadows || !t.mesh() || !t.materialTemplate) return;
             const glm::mat4 model = t.transform().localToWorldMatrix();
-            addCaster(*t.mesh(), {t.materialTemplate}, model, t.mesh()->bounds().Transformed(model));
+            const auto& tiles = t.tileBounds();
+            if (tiles.size() != t.mesh()->subMeshes().size()) {
+                addCaster(*t.mesh(), {t.materialTemplate}, model, t.mesh()->bounds().Transformed(model));
+                return;
+            }
+            for (size_t i = 0; i < tiles.size(); ++i)
+                addCaster(*t.mesh(), {t.materialTemplate}, model, tiles[i].Transformed(model), static_cast<int>(i));
         });
         stats_.shadowCasters += static_cast<int>(sp.casters.size());
     }

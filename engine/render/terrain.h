@@ -1,5 +1,6 @@
 #pragma once
 #include <memory>
+#include <vector>
 
 #include "engine/core/game_object.h"
 #include "engine/render/height_grid.h"
@@ -24,6 +25,11 @@ public:
     const HeightGrid& field() const { return field_; }
     void SetField(HeightGrid field);
     const std::shared_ptr<Mesh>& mesh() const { return mesh_; }
+    // The mesh's triangles come in square tiles of kTileCells x kTileCells cells, one submesh each,
+    // with their bounds in the object's space, so the renderer draws only the tiles a view sees:
+    // a whole field is far more triangles than the software renderer can set up every frame.
+    static constexpr int kTileCells = 32;
+    const std::vector<Bounds>& tileBounds() const { return tileBounds_; }
 
     // World height of the surface under a world point (clamped to the field's edges).
     float SampleHeight(const glm::vec3& worldPosition) const;
@@ -40,6 +46,7 @@ public:
 private:
     HeightGrid field_;
     std::shared_ptr<Mesh> mesh_;
+    std::vector<Bounds> tileBounds_;
 };
 
 }  // namespace rb

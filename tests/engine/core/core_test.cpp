@@ -377,6 +377,101 @@ TEST(Scenes, FindCoversInactiveAndPrefersActive) {
     EXPECT_EQ(engine.FindObjectsWithTag("Coin"), std::vector<GameObject*>{off});
 }
 
+// Look-ups are remembered between frames; each change they depend on must show in the next one.
+TEST(Scenes, LookUpsSeeEveryChangeSinceTheLastOne) {
+    Engine engine;
+    Scene& s = engine.activeScene();
+    GameObject* parent = s.CreateObject("Parent");
+    GameObject* a = s.CreateObject("A", &parent->transform());
+    a->SetTag("Goal");
+    EXPECT_EQ(engine.Find("A"), a);
+    EXPECT_EQ(engine.FindWithTag("Goal"), a);
+    EXPECT_EQ(engine.FindObjectOfType<Counter>(), nullptr);
+
+    a->SetName("B");
+    EXPECT_EQ(engine.Find("A"), nullptr);
+    EXPECT_EQ(engine.Find("B"), a);
+    a->SetTag("Other");
+    EXPECT_EQ(engine.FindWithTag("Goal"), nullptr);
+    a->SetTag("Goal");
+    parent->SetActive(false);  // a parent switched off hides the child from tag look-ups
+    EXPECT_EQ(engine.FindWithTag("Goal"), nullptr);
+    EXPECT_EQ(engine.Find("B"), a);  // name look-ups include inactive objects
+    parent->SetActive(true);
+    EXPECT_EQ(engine.FindWithTag("Goal"), a);
+
+    auto* first = a->AddComponent<Counter>();
+    EXPECT_EQ(engine.FindObjectOfType<Counter>(), first);
+    GameObject* later = s.CreateObject("Later");
+    later->SetTag("Goal");
+    auto* second = later->AddComponent<Counter>();
+    EXPECT_EQ(engine.FindObjectsOfType<Counter>(), (std::vector<Counter*>{first, second}));
+    first->SetEnabled(false);  // disabled components are still found
+    EXPECT_EQ(engine.FindObjectOfType<Counter>(), first);
+    a->transform().SetParent(nullptr);
+    parent->SetActive(false);  // no longer its parent: a stays found
+    EXPECT_EQ(engine.FindWithTag("Goal"), a);
+
+    engine.Destroy(a);  // queued: tag and type look-ups leave it out at once
+    EXPECT_EQ(engine.FindWithTag("Goal"), later);
+    EXPECT_EQ(engine.FindObjectOfType<Counter>(), second);
+    engine.Frame();
+    EXPECT_EQ(engine.Find("B"), nullptr);
+    EXPECT_EQ(engine.FindObjectsOfType<Counter>(), std::vector<Counter*>{second});
+    engine.Destroy(second);
+    engine.Frame();
+    EXPECT_EQ(engine.FindObjectOfType<Counter>(), nullptr);
+}
+
+// The frame visits only the behaviours that are live while nothing is switched; what a call
+// switches on or off still counts in the same walk, in order.
+struct Switcher : public Behaviour {
+    Log* log = nullptr;
+    std::string id;
+    GameObject* target = nullptr;
+    bool on = true;
+    int frame = 0;
+    void Update() override {
+        log->Add(id + ".Update");
+        if (target && ++frame == 3) target->SetActive(on);
+    }
+};
+
+TEST(Lifecycle, WhatACallSwitchesCountsInTheSameWalk) {
+    Log log;
+    Engine engine;
+    Scene& s = engine.activeScene();
+    auto add = [&](const std::string& id, GameObject* target = nullptr, bool on = true) {
+        auto* w = s.CreateObject(id)->AddComponent<Switcher>();
+        w->log = &log;
+        w->id = id;
+        w->target = target;
+        w->on = on;
+        return &w->gameObject();
+    };
+    GameObject* before = add("before");  // ahead of the switchers in the walk
+    GameObject* on = add("on");          // switches "after" back on in its third frame
+    GameObject* after = add("after");
+    on->GetComponent<Switcher>()->target = after;
+    add("off", before, false);           // switches "before" off in its third frame
+    engine.RunFrames(2);                 // every one has started and updated twice
+    after->SetActive(false);             // between frames
+    log.lines.clear();
+    engine.Frame();  // "after" is switched on before its turn comes, "before" off after its own
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"before.Update", "on.Update", "after.Update", "off.Update"}));
+    log.lines.clear();
+    engine.Frame();
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"on.Update", "after.Update", "off.Update"}));
+    log.lines.clear();
+    engine.RunFrames(3);  // nothing switches: the same three every frame
+    EXPECT_EQ(log.lines.size(), 9u);
+    EXPECT_EQ(log.Count("before.Update"), 0);
+    before->SetActive(true);  // between frames
+    log.lines.clear();
+    engine.Frame();
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"before.Update", "on.Update", "after.Update", "off.Update"}));
+}
+
 struct Payload : public Behaviour {
     int value = 0;
     int awoken = 0;

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include <glm/gtc/epsilon.hpp>
 
 #include "engine/core/engine.h"
@@ -84,6 +88,67 @@ TEST(Transforms, LookAtTranslateRotate) {
     t.Rotate({0, 0, 1}, 90, Space::World);
     ExpectNear(t.forward(), {0, 0, -1});
     ExpectNear(t.up(), {-1, 0, 0});
+}
+
+// World values are remembered between reads; every kind of change anywhere above must show in the
+// next read. One chain gets the changes one by one and is read after each; after each, a new chain
+// gets all the changes so far and is read once, so a value kept past a change shows as a difference.
+TEST(Transforms, WorldValuesFollowEveryChangeAboveThem) {
+    Engine engine;
+    Scene& s = engine.activeScene();
+    struct Chain {
+        Transform *root, *mid, *leaf, *other;
+    };
+    auto make = [&](const std::string& n) {
+        Chain c;
+        c.root = &s.CreateObject(n + "root")->transform();
+        c.mid = &s.CreateObject(n + "mid", c.root)->transform();
+        c.leaf = &s.CreateObject(n + "leaf", c.mid)->transform();
+        c.other = &s.CreateObject(n + "other")->transform();
+        c.mid->SetLocalPosition({0, 1, 2});
+        c.leaf->SetLocalPosition({1, 0, 0});
+        c.other->SetPosition({5, 5, 5});
+        return c;
+    };
+    const std::vector<std::function<void(Chain&)>> changes = {
+        [](Chain& c) { c.root->SetLocalPosition({3, 0, 0}); },
+        [](Chain& c) { c.root->SetLocalRotation(EulerToQuat({0, 90, 0})); },
+        [](Chain& c) { c.mid->SetLocalScale({2, 1, 1}); },
+        [](Chain& c) { c.mid->SetLocalEulerAngles({30, 0, 0}); },
+        [](Chain& c) { c.root->Rotate({0, 45, 0}); },
+        [](Chain& c) { c.mid->Rotate({0, 0, 1}, 20.0f, Space::Self); },
+        [](Chain& c) { c.root->SetPosition({-2, 1, 0}); },
+        [](Chain& c) { c.mid->SetRotation(EulerToQuat({0, -30, 10})); },
+        [](Chain& c) { c.root->Translate({0, 0, 4}); },
+        [](Chain& c) { c.mid->LookAt(glm::vec3(9, 0, 9)); },
+        [](Chain& c) { c.mid->SetParent(c.other, true); },
+        [](Chain& c) { c.other->SetLocalPosition({0, -3, 0}); },
+        [](Chain& c) { c.mid->SetParent(c.root, false); },
+        [](Chain& c) { c.root->SetLocalScale({1, 3, 1}); },
+        [](Chain& c) { c.mid->SetParent(nullptr, true); },
+    };
+    Chain read = make("r");
+    (void)read.leaf->position();
+    for (size_t i = 0; i < changes.size(); ++i) {
+        changes[i](read);
+        Chain fresh = make("f" + std::to_string(i));
+        for (size_t k = 0; k <= i; ++k) changes[k](fresh);
+        SCOPED_TRACE("after change " + std::to_string(i));
+        ExpectNear(read.leaf->position(), fresh.leaf->position());
+        ExpectNear(read.leaf->forward(), fresh.leaf->forward());
+        ExpectNear(read.leaf->up(), fresh.leaf->up());
+        ExpectNear(read.mid->TransformPoint({1, 2, 3}), fresh.mid->TransformPoint({1, 2, 3}));
+        // And against one worked out by hand: the leaf is 1 along the mid's own x.
+        ExpectNear(read.leaf->position(), read.mid->position() + read.mid->rotation() * (glm::vec3(1, 0, 0) * read.mid->lossyScale()));
+    }
+
+    // A copy sits where its original sits, and moves on its own.
+    GameObject* copy = s.Instantiate(read.mid->gameObject(), &read.other->gameObject().transform());
+    Transform* copyLeaf = copy->transform().Find("rleaf");
+    ASSERT_NE(copyLeaf, nullptr);
+    copy->transform().SetLocalPosition({0, 0, 0});
+    ExpectNear(copyLeaf->position(), read.other->TransformPoint(copy->transform().localRotation() *
+                                                               (glm::vec3(1, 0, 0) * copy->transform().localScale())));
 }
 
 }  // namespace
