@@ -13,6 +13,7 @@ public:
     void SetKeepScreenAwake(bool) override {}
     void SetCursorLocked(bool) override {}
     void SetCursorVisible(bool) override {}
+    bool SetClipboardText(const std::string&, std::string*) override { return true; }
 };
 
 std::string Lower(std::string_view s) {
@@ -84,6 +85,15 @@ bool Platform::OpenUrl(std::string_view url, std::string* error) {
     }
     opened_.emplace_back(url);
     return backend_->OpenUrl(std::string(url), error);
+}
+
+bool Platform::ShareText(std::string_view type, std::string_view subject, std::string_view text, std::string* error) {
+    shared_.push_back({std::string(type), std::string(subject), std::string(text)});
+    if (text.empty()) {
+        if (error) *error = "there is nothing to share";
+        return false;
+    }
+    return backend_->SetClipboardText(std::string(text), error);
 }
 
 void Platform::SetKeepScreenAwake(bool awake) {

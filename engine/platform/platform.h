@@ -22,6 +22,8 @@ public:
     virtual void SetKeepScreenAwake(bool awake) = 0;
     virtual void SetCursorLocked(bool locked) = 0;   // hidden, held in the window, relative motion
     virtual void SetCursorVisible(bool visible) = 0;
+    // The desktop's share: the text goes to the clipboard for the player to paste where they like.
+    virtual bool SetClipboardText(const std::string& text, std::string* error) = 0;
 };
 
 std::unique_ptr<PlatformBackend> CreateRecordingPlatformBackend();
@@ -42,6 +44,15 @@ public:
     // Every address handed to the backend, in order (automation and tests read it).
     const std::vector<std::string>& openedUrls() const { return opened_; }
 
+    // Shares a message (a subject and its text, of a MIME type such as "text/plain"). The desktop has no
+    // share sheet, so the text goes to the clipboard; true when it got there. Every message is
+    // recorded in order (automation and tests read it), whether or not the clipboard took it.
+    struct SharedText {
+        std::string type, subject, text;
+    };
+    bool ShareText(std::string_view type, std::string_view subject, std::string_view text, std::string* error = nullptr);
+    const std::vector<SharedText>& sharedTexts() const { return shared_; }
+
     void SetKeepScreenAwake(bool awake);
     bool keepScreenAwake() const { return awake_; }
     void SetCursorLocked(bool locked);
@@ -59,6 +70,7 @@ public:
 private:
     std::unique_ptr<PlatformBackend> backend_;
     std::vector<std::string> opened_;
+    std::vector<SharedText> shared_;
     bool awake_ = false;
     bool locked_ = false;
     bool visible_ = true;

@@ -124,6 +124,12 @@ public:
     void SetCursorVisible(bool visible) override {
         if (window_) SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
     }
+    bool SetClipboardText(const std::string& text, std::string* error) override {
+        // Offscreen runs have no clipboard to hand the text to; SDL says so.
+        if (SDL_SetClipboardText(text.c_str()) == 0) return true;
+        if (error) *error = std::string("the clipboard did not take the text: ") + SDL_GetError();
+        return false;
+    }
 
 private:
     SdlWindow* window_;

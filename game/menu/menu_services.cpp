@@ -24,8 +24,9 @@ public:
     void SetIsAdWatched(bool watched) override { AdsManager::IsAdWatched = watched; }
     void CustomEvent(const std::string& name) override { FirebaseManager::Instance().CustomEvent(name); }
     void OpenURL(const std::string& address) override { Application::OpenURL(address); }
-    // The platform has no share operation yet: nothing to hand the text to, nothing to tell.
-    bool ShareText(const std::string&, const std::string&, const std::string&) override { return false; }
+    bool ShareText(const std::string& type, const std::string& subject, const std::string& text) override {
+        return Platform::Current().ShareText(type, subject, text);
+    }
     void KeepScreenAwake() override { Application::SetKeepScreenAwake(true); }
 };
 

@@ -32,6 +32,7 @@ struct RecordingBackend : PlatformBackend {
     void SetKeepScreenAwake(bool) override {}
     void SetCursorLocked(bool) override {}
     void SetCursorVisible(bool) override {}
+    bool SetClipboardText(const std::string&, std::string*) override { return true; }
 };
 
 std::string Printable(const std::string& s) {

@@ -28,6 +28,12 @@ struct FakeBackend : PlatformBackend {
     void SetKeepScreenAwake(bool a) override { log->push_back(a ? "awake" : "sleep"); }
     void SetCursorLocked(bool l) override { log->push_back(l ? "lock" : "unlock"); }
     void SetCursorVisible(bool v) override { log->push_back(v ? "show" : "hide"); }
+    bool SetClipboardText(const std::string& text, std::string* error) override {
+        log->push_back("clipboard " + text);
+        if (clipboardFails && error) *error = "no clipboard";
+        return !clipboardFails;
+    }
+    bool clipboardFails = false;
 };
 
 TEST(Platform, OnlyWebAndStoreAddressesAreOpened) {
@@ -71,6 +77,29 @@ TEST(Platform, OnlyWebAndStoreAddressesAreOpened) {
     EXPECT_NE(err.find("file"), std::string::npos);
     EXPECT_EQ(log, std::vector<std::string>{"open https://example.org/store"});
     EXPECT_EQ(p.openedUrls(), std::vector<std::string>{"https://example.org/store"});
+}
+
+// A share puts its text on the clipboard and says whether it got there, so the menu tells the player
+// only what really happened; every message is recorded either way.
+TEST(Platform, SharedTextGoesToTheClipboardAndFailuresAreReported) {
+    Engine engine;
+    std::vector<std::string> log;
+    Platform& p = engine.System<Platform>();
+    auto backend = std::make_unique<FakeBackend>(&log);
+    FakeBackend* fake = backend.get();
+    p.SetBackend(std::move(backend));
+    log.clear();
+    EXPECT_TRUE(p.ShareText("text/plain", "Subject", "https://example.org/game"));
+    EXPECT_EQ(log, std::vector<std::string>{"clipboard https://example.org/game"});
+    std::string err;
+    fake->clipboardFails = true;
+    EXPECT_FALSE(p.ShareText("text/plain", "Subject", "again", &err));
+    EXPECT_EQ(err, "no clipboard");
+    EXPECT_FALSE(p.ShareText("text/plain", "Subject", "", &err));  // an unset link shares nothing
+    EXPECT_EQ(log.size(), 2u);
+    ASSERT_EQ(p.sharedTexts().size(), 3u);
+    EXPECT_EQ(p.sharedTexts()[0].subject, "Subject");
+    EXPECT_EQ(p.sharedTexts()[0].type, "text/plain");
 }
 
 TEST(Platform, ScreenCursorAndQuitReachTheBackend) {
