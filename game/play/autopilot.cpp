@@ -109,6 +109,9 @@ void Autopilot::FixedUpdate() {
         Release(driven_.get());
         driven_ = v;
         stuckFor_ = reverseFor_ = escapeFor_ = 0.0f;
+        probeIn_ = 0;
+        rampAhead_ = false;
+        blockedSteer_ = 0.0f;
     }
     if (!v) return;
     v->readPlayerControls = false;
@@ -154,25 +157,40 @@ void Autopilot::FixedUpdate() {
         const float near = 1.0f - dist / 30.0f;
         want = std::min(want, glm::mix(cruiseSpeed, turnSpeed, std::clamp(bend / 60.0f, 0.0f, 1.0f) * near));
     }
-    const float here = GroundAhead(*v, 0.0f);
-    for (float d : {8.0f, 16.0f}) {
-        const float there = GroundAhead(*v, d);
-        if (!std::isnan(here) && !std::isnan(there) && std::abs(there - here) > 0.7f) want = std::min(want, rampSpeed);
-    }
-
     bool grounded = false;
     for (const VehicleWheel& w : v->wheels)
         if (w.collider && w.collider->isGrounded()) grounded = true;
 
+    const bool probe = probeIn_ <= 0;
+    if (probe) {
+        probeIn_ = kProbeEvery;
+        rampAhead_ = false;
+        const float here = GroundAhead(*v, 0.0f);
+        for (float d : {8.0f, 16.0f}) {
+            const float there = GroundAhead(*v, d);
+            if (!std::isnan(here) && !std::isnan(there) && std::abs(there - here) > 0.7f) rampAhead_ = true;
+        }
+    }
+    --probeIn_;
+    if (rampAhead_) want = std::min(want, rampSpeed);
+
     // Something solid ahead: turn towards the freer side and slow down.
-    const float look = 6.0f + std::max(0.0f, speed);
     if (reverseFor_ <= 0.0f && escapeFor_ <= 0.0f && grounded) {
-        const float ahead = Clearance(*v, 0.0f, look);
-        if (ahead < look && ahead < dist) {
-            const float left = Clearance(*v, -30.0f, look), right = Clearance(*v, 30.0f, look);
-            steer = right >= left ? 1.0f : -1.0f;
+        if (probe) {
+            const float look = 6.0f + std::max(0.0f, speed);
+            blockedSteer_ = 0.0f;
+            const float ahead = Clearance(*v, 0.0f, look);
+            if (ahead < look && ahead < dist) {
+                const float left = Clearance(*v, -30.0f, look), right = Clearance(*v, 30.0f, look);
+                blockedSteer_ = right >= left ? 1.0f : -1.0f;
+            }
+        }
+        if (blockedSteer_ != 0.0f) {
+            steer = blockedSteer_;
             want = std::min(want, turnSpeed);
         }
+    } else {
+        blockedSteer_ = 0.0f;
     }
 
     if (reverseFor_ > 0.0f) {

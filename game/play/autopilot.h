@@ -58,6 +58,13 @@ private:
     int reversals_ = 0;
     int enginePresses_ = 0;
     float engineWait_ = 0.0f;
+    // The rays that look ahead (ground height, walls) cost more than the rest of the driving; they
+    // are cast every few steps, and the steps between reuse what they saw: at cruising speed the
+    // truck moves under a metre in the meantime, against look-aheads of 6 to 16 metres.
+    static constexpr int kProbeEvery = 3;
+    int probeIn_ = 0;
+    bool rampAhead_ = false;
+    float blockedSteer_ = 0.0f;  // 0: the way is clear; else the side to turn to
 };
 
 }  // namespace rb::game

@@ -1,5 +1,6 @@
 #include "game/play/view/wheel_tracks.h"
 
+#include "engine/core/engine.h"
 #include "engine/physics/collider.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/terrain.h"
@@ -12,6 +13,19 @@ void wheelTracks::Start() {
     if (!_drawShader) _drawShader = TrackBrushShader();
     _drawMaterial = std::make_shared<Material>(_drawShader);
     _myMaterial = _terrain ? GroundMaterialOf(*_terrain) : nullptr;
+    if (MapIsPlaced()) MakeMap();
+}
+
+bool wheelTracks::MapIsPlaced() const {
+    if (!_myMaterial) return false;
+    if (_terrain && _terrain->activeInHierarchy()) return true;
+    // The play scene keeps its terrain as an inactive template and places a copy for the levels on it.
+    for (Terrain* t : Engine::Current().FindObjectsOfType<Terrain>())
+        if (t->materialTemplate == _myMaterial) return true;
+    return false;
+}
+
+void wheelTracks::MakeMap() {
     _splatemap = StampTexture::Create(kMapSize, kMapSize, TextureFormat::RGBA32F);
     _splatemap->Show(_myMaterial, "_Splat");
 }
@@ -26,7 +40,13 @@ bool wheelTracks::ShowsMap(const RaycastHit& hit) const {
 }
 
 void wheelTracks::Update() {
-    if (!_splatemap || !_drawMaterial) return;
+    // A level without the terrain (a parking lot, roads only) has nothing to mark: no map (32 MB), no
+    // rays (the wheels' rays are most of the game's own work in a frame).
+    if (!_splatemap) {
+        if (!MapIsPlaced()) return;
+        MakeMap();
+    }
+    if (!_drawMaterial) return;
     marks_.clear();
     for (const Ref<GameObject>& w : _wheel) {
         if (!w) continue;

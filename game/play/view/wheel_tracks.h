@@ -20,7 +20,7 @@ namespace rb::game {
 class wheelTracks : public Behaviour {
 public:
     std::shared_ptr<Shader> _drawShader;       // the brush; empty: the game's track brush
-    std::shared_ptr<StampTexture> _splatemap;  // 1024 × 1024, four float channels, made at scene start
+    std::shared_ptr<StampTexture> _splatemap;  // 1024 × 1024, four float channels, made once the ground is placed
     std::shared_ptr<Material> _myMaterial;     // the ground's material, which reads the map as "_Splat"
     std::shared_ptr<Material> _drawMaterial;   // the brush material, made from _drawShader
     Ref<GameObject> _terrain;                  // the ground object whose map this is
@@ -44,6 +44,9 @@ private:
     // shares its material (the play scene places a copy of its terrain). Other "Ground" objects (ramps,
     // roads) have coordinates of their own that would put marks in the wrong place here.
     bool ShowsMap(const RaycastHit& hit) const;
+    // The ground or a placed copy of it is in the scene, active; until then there is no map.
+    bool MapIsPlaced() const;
+    void MakeMap();
     std::vector<glm::vec2> marks_;  // this frame's, kept to save allocations
     int stamps_ = 0;
 };

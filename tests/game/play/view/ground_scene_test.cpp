@@ -117,6 +117,7 @@ TEST_F(GroundScene, ALevelWithoutTheTerrainGetsNoMarks) {
     ASSERT_NE(tracks, nullptr);
     RunGame(1.0);
     EXPECT_EQ(tracks->stampCount(), 0);  // the lot is "Ground", but not the terrain's map
+    EXPECT_EQ(tracks->_splatemap, nullptr);  // nor is a map kept for it
     EXPECT_EQ(truck->GetComponent<ApplyShaderTerrain>()->loTerrain.get(), nullptr);
 }
 
