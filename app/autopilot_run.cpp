@@ -115,7 +115,7 @@ int RunAutopilot(Engine& engine, const Options& opt, std::ostream& out, const st
     j["checkpoints"] = {lm ? lm->Counter : 0, lm ? static_cast<int>(lm->LevelsCheckPoint.size()) : 0};
     j["game_seconds"] = Round3(engine.time().time - startGame);
     j["real_seconds"] = Round3(engine.time().realtimeSinceStartup - startReal);
-    j["wall_seconds"] = Round3(wall);
+    j["wall_seconds"] = std::round(wall * 1e6) / 1e6;  // a level takes tens of milliseconds: microseconds
     j["exit"] = code;
     if (!error.empty()) {
         j["error"] = error;
