@@ -30,6 +30,11 @@ Engine::~Engine() {
         if (e->handle) e->handle.destroy();
     routines_.clear();
     delayed_.clear();
+    // Systems go in the reverse order of their making: a later one may use an earlier one as it
+    // closes (the renderer its window, the sound its device), never the other way round.
+    for (auto it = systemOrder_.rbegin(); it != systemOrder_.rend(); ++it)
+        for (auto& [type, system] : systems_)
+            if (system.get() == *it) system.reset();
     systemOrder_.clear();
     systems_.clear();
     if (g_current == this) g_current = previous_;

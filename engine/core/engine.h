@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -132,8 +133,11 @@ public:
     }
     template <class T>
     void AddSystem(std::unique_ptr<T> s) {
-        systemOrder_.push_back(s.get());
-        systems_[typeid(T)] = std::move(s);
+        // A replacement takes the old one's turn in the frame; the old one is gone with its pointer.
+        std::unique_ptr<EngineSystem>& slot = systems_[typeid(T)];
+        if (slot) std::replace(systemOrder_.begin(), systemOrder_.end(), slot.get(), static_cast<EngineSystem*>(s.get()));
+        else systemOrder_.push_back(s.get());
+        slot = std::move(s);
     }
     template <class T>
     T* FindSystem() const {

@@ -572,3 +572,39 @@ TEST(Routines, WaitUntilWithAHeapCaptureIsFreedOnce) {
     EXPECT_TRUE(c->done);
 }
 }  // namespace
+
+namespace {
+struct Recorder : EngineSystem {
+    std::vector<std::string>* log;
+    std::string id;
+    Recorder(std::vector<std::string>* l, std::string i) : log(l), id(std::move(i)) {}
+    ~Recorder() override { log->push_back("~" + id); }
+    void OnFrameBegin() override { log->push_back(id); }
+};
+struct First : Recorder {
+    using Recorder::Recorder;
+};
+struct Second : Recorder {
+    using Recorder::Recorder;
+};
+}  // namespace
+
+// A replaced system keeps its turn in the frame and the old one is never called again; at the end
+// systems close in the reverse order of their making.
+TEST(Systems, ReplacedKeepsItsTurnAndAllCloseLastFirst) {
+    std::vector<std::string> log;
+    {
+        Engine engine;
+        engine.AddSystem(std::make_unique<First>(&log, "a"));
+        engine.AddSystem(std::make_unique<Second>(&log, "b"));
+        engine.AddSystem(std::make_unique<First>(&log, "a2"));
+        engine.Frame();
+        EXPECT_EQ(log, (std::vector<std::string>{"~a", "a2", "b"}));
+        log.clear();
+    }
+    ASSERT_GE(log.size(), 2u);
+    const auto b = std::find(log.begin(), log.end(), "~b"), a2 = std::find(log.begin(), log.end(), "~a2");
+    ASSERT_NE(b, log.end());
+    ASSERT_NE(a2, log.end());
+    EXPECT_LT(b, a2);
+}

@@ -8,7 +8,7 @@ fail=0
 tmp=$(mktemp -d); trap 'rm -rf "$tmp"' EXIT
 
 field() {  # field JSON NAME -> the value of a top-level number or string field
-    sed -n "s/.*\"$2\":\(\"[^\"]*\"\|[-0-9.]*\|\[[0-9, ]*\]\).*/\1/p" <<<"$1"
+    sed -n "s/.*\"$2\":\(\[[0-9, ]*\]\|\"[^\"]*\"\|[-0-9.][-0-9.]*\).*/\1/p" <<<"$1"
 }
 
 run() {  # run MODE LEVEL TRUCK
@@ -21,7 +21,7 @@ run() {  # run MODE LEVEL TRUCK
     outcome=$(field "$out" outcome); coins=$(field "$out" coins); reward=$(field "$out" reward)
     checkpoints=$(field "$out" checkpoints)
     local got=${checkpoints#[}; got=${got%%,*}; local total=${checkpoints##*,}; total=${total%]}
-    if [[ $outcome != '"complete"' || $((coins % 50)) != 0 || $reward != $((1000 + coins)) || $got != "$total" || $code != 0 ]]; then
+    if [[ $outcome != '"complete"' || $((coins % 50)) != 0 || $reward != $((1000 + coins)) || -z $total || $got != "$total" || $code != 0 ]]; then
         echo "FAIL mode $1 level $2 truck $3: $out (exit $code)"
         fail=1
     else
