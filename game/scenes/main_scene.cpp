@@ -234,9 +234,9 @@ void BuildMainScene(Scene& scene, const std::vector<TruckData>& trucksIn) {
     }
     for (int i = 0; i < truckCount; ++i) {
         const TruckData& t = trucks[static_cast<size_t>(i)];
-        GameObject* specs = Box(*garagePanel, "PickupSpecs" + std::to_string(i), At(0.86f, 0.66f, 320, 240));
+        GameObject* specs = Box(*garagePanel, "PickupSpecs" + std::to_string(i), At(0.86f, 0.705f, 320, 205));
         specs->GetComponent<Image>()->raycastTarget = false;
-        Label(*specs, "SpecName", At(0.5f, 0.87f, 300, 44), t.name, 30, kMark);
+        Label(*specs, "SpecName", At(0.5f, 0.86f, 300, 44), t.name, 30, kMark);
         // Top speed and 0-100 km/h as measured on the proving ground (trucks.json "measured", kept true
         // by `ridgeback validate-content`); the design's top speed when no measurement is stored.
         char line[200];
@@ -246,7 +246,7 @@ void BuildMainScene(Scene& scene, const std::vector<TruckData>& trucksIn) {
         std::snprintf(line, sizeof line, "Top speed  %.0f km/h\n0-100 km/h  %s\nMass  %.0f kg\nTorque  %.0f N m\nWheels  %d",
                       static_cast<double>(top), sprint, static_cast<double>(t.handling.mass),
                       static_cast<double>(t.handling.engineTorque), t.wheelCount);
-        Label(*specs, "SpecLines", At(0.5f, 0.40f, 300, 170), line, 22);
+        Label(*specs, "SpecLines", At(0.5f, 0.30f, 300, 150), line, 22);
         specs->SetActive(i == 4);
         garage->AllVehiclesSpecs.emplace_back(specs);
     }

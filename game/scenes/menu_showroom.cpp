@@ -44,6 +44,9 @@ GameObject* BuildShowroomTruck(Scene& scene, Transform& parent, const TruckData&
     frame.bedFloor = {0.0f, bodyY + g.body.y * 0.5f, -g.body.z * 0.25f};
     frame.bumper = {0.0f, bodyY - g.body.y * 0.3f, g.body.z * 0.5f + 0.08f};
     frame.width = g.body.x;
+    frame.headLamp = {g.body.x * 0.5f - 0.24f, bodyY + g.body.y * 0.15f, g.body.z * 0.5f + 0.015f};
+    frame.tailLamp = {g.body.x * 0.5f - 0.14f, bodyY + g.body.y * 0.15f, -g.body.z * 0.5f - 0.015f};
+    AddTruckBodyDetails(root->transform(), t, frame);
     AddTruckExtras(root->transform(), t, frame);
 
     std::vector<float> axles{g.frontAxle, g.rearAxle};

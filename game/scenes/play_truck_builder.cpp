@@ -152,6 +152,9 @@ PlayTruck BuildPlayTruck(Scene& scene, const TruckData& d, int index) {
     frame.bedFloor = glm::vec3(0, g.body.y * 0.25f + g.body.y * 0.175f, -g.body.z * 0.28f);
     frame.bumper = glm::vec3(0, -g.body.y * 0.25f, g.body.z * 0.5f);
     frame.width = g.body.x;
+    frame.headLamp = glm::vec3(g.body.x * 0.5f - 0.24f, -g.body.y * 0.02f, g.body.z * 0.5f + 0.015f);
+    frame.tailLamp = glm::vec3(g.body.x * 0.5f - 0.14f, -g.body.y * 0.08f, -g.body.z * 0.5f - 0.015f);
+    AddTruckBodyDetails(look->transform(), d, frame);
     AddTruckExtras(look->transform(), d, frame);
 
     // Wheels, in the rig's order, each on a direct child of the truck.
