@@ -4,9 +4,9 @@
 
 namespace rb {
 
-int DevGui::Add(std::string name, Panel panel) {
+int DevGui::Add(std::string name, Panel panel, Switch onOff) {
     const int id = next_++;
-    panels_.push_back({id, std::move(name), std::move(panel)});
+    panels_.push_back({id, std::move(name), std::move(panel), std::move(onOff)});
     return id;
 }
 

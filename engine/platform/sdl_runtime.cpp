@@ -6,7 +6,15 @@
 #include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
 
+#ifdef RB_GLES
+#include <GLES3/gl3.h>
+#else
+#include <GL/gl.h>
+#include <GL/glext.h>
+#endif
+
 #include <cstdlib>
+#include <cstring>
 
 #include "engine/audio/audio_source.h"
 #include "engine/audio/sdl_mixer.h"
@@ -42,6 +50,7 @@ std::unique_ptr<SdlRuntime> SdlRuntime::Start(Engine& engine, const RuntimeDesc&
         if (error) *error = err;
         return nullptr;
     }
+    if (desc.devGui && desc.mode == DisplayMode::Windowed) backend = rt->StartDevGui(std::move(backend));
     engine.System<Renderer>().SetBackend(std::move(backend));
     engine.System<Platform>().SetBackend(CreateSdlPlatformBackend(rt->window_.get()));
     engine.System<UiSystem>().SetScreenSize(glm::vec2(rt->window_->drawableSize()));
@@ -64,7 +73,6 @@ std::unique_ptr<SdlRuntime> SdlRuntime::Start(Engine& engine, const RuntimeDesc&
 
     rt->pump_ = std::make_unique<SdlEventPump>(engine.System<Platform>());
     SdlRuntime* self = rt.get();
-    if (desc.devGui && desc.mode == DisplayMode::Windowed) rt->StartDevGui();
     rt->pump_->AddListener([self](const SDL_Event& ev) { return self->DevGuiEvent(&ev); });
     rt->pump_->AddListener([self](const SDL_Event& ev) { return self->input_->HandleEvent(ev); });
 
@@ -86,6 +94,7 @@ SdlRuntime::~SdlRuntime() {
     if (soundStatus_ != "sound off") engine_->System<AudioSystem>().SetMixer(std::make_unique<NullMixer>());
     engine_->System<Renderer>().SetBackend(nullptr);
     engine_->System<Platform>().SetBackend(nullptr);
+    shownFrame_.reset();
     if (devGui_) {
         ImGui_ImplOpenGL3_Shutdown();
         ImGui_ImplSDL2_Shutdown();
@@ -143,7 +152,8 @@ void ObjectNode(GameObject& g) {
 }
 
 void Inspector(Engine& engine) {
-    ImGui::SetNextWindowPos(ImVec2(10, 10), ImGuiCond_FirstUseEver);
+    // Top right: tuning panels keep the top-left corner.
+    ImGui::SetNextWindowPos(ImVec2(ImGui::GetIO().DisplaySize.x - 10, 10), ImGuiCond_FirstUseEver, ImVec2(1, 0));
     ImGui::SetNextWindowSize(ImVec2(420, 560), ImGuiCond_FirstUseEver);
     if (ImGui::Begin("Scene (F1)")) {
         Renderer& r = engine.System<Renderer>();
@@ -159,6 +169,13 @@ void Inspector(Engine& engine) {
         }
         float scale = static_cast<float>(engine.time().timeScale);
         if (ImGui::SliderFloat("time scale", &scale, 0.0f, 2.0f)) engine.time().timeScale = scale;
+        for (const DevGui::Entry& p : std::vector<DevGui::Entry>(engine.System<DevGui>().panels())) {
+            if (!p.onOff) continue;
+            ImGui::PushID(p.id);
+            bool on = p.onOff.get();
+            if (ImGui::Checkbox(p.name.c_str(), &on)) p.onOff.set(on);
+            ImGui::PopID();
+        }
         for (Scene* s : {&engine.activeScene(), &engine.persistentScene()}) {
             if (ImGui::TreeNodeEx(s->name().c_str(), ImGuiTreeNodeFlags_DefaultOpen)) {
                 for (GameObject* g : std::vector<GameObject*>(s->roots())) ObjectNode(*g);
@@ -171,7 +188,112 @@ void Inspector(Engine& engine) {
 
 }  // namespace
 
-void SdlRuntime::StartDevGui() {
+// The window's picture with the developer panels on it. ImGui draws straight into the window once the
+// renderer has finished its frame, so the renderer's own read-back would leave the panels out of
+// screenshots; while they show, each frame shown is copied here just before the swap.
+class ShownFrame {
+public:
+    ~ShownFrame() {
+        if (fbo_) glDeleteFramebuffers(1, &fbo_);
+        if (color_) glDeleteRenderbuffers(1, &color_);
+    }
+    void Forget() { valid_ = false; }
+
+    // Copies the window's back buffer; called just before the swap, when it holds the frame as shown.
+    void Copy(glm::ivec2 size) {
+        GLint read = 0, draw = 0;
+        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
+        const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+        if (!fbo_ || size != size_) {
+            if (!fbo_) glGenFramebuffers(1, &fbo_);
+            if (!color_) glGenRenderbuffers(1, &color_);
+            glBindRenderbuffer(GL_RENDERBUFFER, color_);
+            glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, size.x, size.y);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo_);
+            glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color_);
+            complete_ = glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+            size_ = size;
+        }
+        // Without a usable copy, read-backs fall back to the renderer's picture (panels left out).
+        valid_ = complete_;
+        if (complete_) {
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo_);
+            glDisable(GL_SCISSOR_TEST);
+            glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        }
+        if (scissor) glEnable(GL_SCISSOR_TEST);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read));
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(draw));
+    }
+
+    bool Read(Bitmap& out) const {
+        if (!valid_) return false;
+        GLint read = 0;
+        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+        Bitmap img(size_.x, size_.y);
+        std::vector<uint8_t> rows(img.rgba.size());
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, size_.x, size_.y, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read));
+        const size_t row = static_cast<size_t>(size_.x) * 4;
+        for (int y = 0; y < size_.y; ++y)
+            std::memcpy(img.rgba.data() + static_cast<size_t>(y) * row, rows.data() + static_cast<size_t>(size_.y - 1 - y) * row, row);
+        for (size_t i = 3; i < img.rgba.size(); i += 4) img.rgba[i] = 255;
+        out = std::move(img);
+        return true;
+    }
+
+private:
+    GLuint fbo_ = 0, color_ = 0;
+    glm::ivec2 size_{0};
+    bool complete_ = false;
+    bool valid_ = false;
+};
+
+namespace {
+
+// The window's backend with the developer panels in the frames it reads back; every other call goes
+// to the backend it wraps (a call added to RenderBackend needs its forwarding line here too).
+class WithShownFrame : public RenderBackend {
+public:
+    WithShownFrame(std::unique_ptr<RenderBackend> inner, std::shared_ptr<ShownFrame> shown)
+        : inner_(std::move(inner)), shown_(std::move(shown)) {}
+    std::string name() const override { return inner_->name(); }
+    bool drawsPictures() const override { return inner_->drawsPictures(); }
+    glm::ivec2 screenSize() const override { return inner_->screenSize(); }
+    void BeginFrame(const FrameInfo& frame) override { inner_->BeginFrame(frame); }
+    void DrawCamera(const CameraPass& pass) override { inner_->DrawCamera(pass); }
+    void DrawOverlay(const OverlayBatch& batch) override { inner_->DrawOverlay(batch); }
+    void EndFrame() override { inner_->EndFrame(); }
+    bool Blit(const Texture* source, RenderTexture& destination, const Material* material,
+              const std::optional<IntRect>& scissor, std::string* error) override {
+        return inner_->Blit(source, destination, material, scissor, error);
+    }
+    bool ClearTexture(RenderTexture& texture, const Color& color, std::string* error) override {
+        return inner_->ClearTexture(texture, color, error);
+    }
+    bool ReadFrame(Bitmap& out, std::string* error) override {
+        if (shown_->Read(out)) return true;
+        return inner_->ReadFrame(out, error);
+    }
+    bool ReadTexture(const RenderTexture& texture, std::vector<float>& rgba, std::string* error) override {
+        return inner_->ReadTexture(texture, rgba, error);
+    }
+    bool CompileShader(const Shader& shader, std::string* log) override { return inner_->CompileShader(shader, log); }
+    void Finish() override { inner_->Finish(); }
+    BackendStats stats() const override { return inner_->stats(); }
+
+private:
+    std::unique_ptr<RenderBackend> inner_;
+    std::shared_ptr<ShownFrame> shown_;
+};
+
+}  // namespace
+
+std::unique_ptr<RenderBackend> SdlRuntime::StartDevGui(std::unique_ptr<RenderBackend> backend) {
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
     ImGuiIO& io = ImGui::GetIO();
@@ -180,14 +302,20 @@ void SdlRuntime::StartDevGui() {
     if (!ImGui_ImplSDL2_InitForOpenGL(window_->handle(), window_->glContext()) ||
         !ImGui_ImplOpenGL3_Init(window_->isGles() ? "#version 300 es" : "#version 330 core")) {
         ImGui::DestroyContext();
-        return;
+        return backend;
     }
     devGui_ = true;
+    shownFrame_ = std::make_shared<ShownFrame>();
     window_->SetBeforeSwap([this] {
-        if (!devGuiFrame_) return;
+        if (!devGuiFrame_) {
+            shownFrame_->Forget();
+            return;
+        }
         devGuiFrame_ = false;
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+        shownFrame_->Copy(window_->drawableSize());
     });
+    return std::make_unique<WithShownFrame>(std::move(backend), shownFrame_);
 }
 
 bool SdlRuntime::DevGuiEvent(const void* event) {

@@ -9,6 +9,8 @@
 namespace rb {
 
 class SdlInput;
+class RenderBackend;
+class ShownFrame;
 
 struct RuntimeDesc {
     DisplayMode mode = DisplayMode::Windowed;
@@ -47,7 +49,9 @@ public:
 
 private:
     SdlRuntime() = default;
-    void StartDevGui();
+    // Opens ImGui on the window; returns the backend to use (the given one wrapped so that read-backs
+    // include the panels), or the given one unchanged when ImGui cannot start.
+    std::unique_ptr<RenderBackend> StartDevGui(std::unique_ptr<RenderBackend> backend);
     void DevGuiFrame();
     bool DevGuiEvent(const void* event);
 
@@ -59,6 +63,7 @@ private:
     std::string soundStatus_ = "headless";
     bool devGui_ = false;
     bool devGuiFrame_ = false;
+    std::shared_ptr<ShownFrame> shownFrame_;
 };
 
 }  // namespace rb

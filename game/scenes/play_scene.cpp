@@ -13,6 +13,7 @@
 #include "game/play/pick_up_truck_play_handler.h"
 #include "game/play/pickup_truckplayer_controller.h"
 #include "game/play/text_pulse.h"
+#include "game/play/truck/imgui_tuning_panel.h"
 #include "game/play/truck/shoot_3d_manager.h"
 #include "game/play/truck/suspension_offroad_car.h"
 #include "game/play/truck/suspension_rig_builder.h"
@@ -376,7 +377,11 @@ void BuildPlayScene(Scene& scene, const std::vector<TruckData>& trucks, const Le
         h->DirectionalArrows.emplace_back(t.arrow);
         h->HeadLight.emplace_back(t.headLightLeft);
         h->HeadLight.emplace_back(t.headLightRight);
-        if (auto* rig = t.truck->GetComponent<SuspensionOffroadCar>()) BindSuspensionSliders(*rig, wheelWidth, suspWidth, wheelRadius);
+        if (auto* rig = t.truck->GetComponent<SuspensionOffroadCar>()) {
+            BindSuspensionSliders(*rig, wheelWidth, suspWidth, wheelRadius);
+            // Only the chosen truck is active, so the developer panels list the player's rig alone.
+            t.truck->AddComponent<SuspensionTuningPanel>();
+        }
         auto* c = t.truck->GetComponent<PickupTruckplayerController>();
         c->LevelFailed = failed;
         c->CheckPointSound = checkpointSound;
