@@ -239,7 +239,8 @@ private:
     const Memo* Recall(Memo::Kind kind, std::string_view key, std::type_index type, bool includeInactive) const;
     void Remember(Memo::Kind kind, std::string_view key, std::type_index type, bool includeInactive, void* result,
                   std::vector<void*> all = {}) const;
-    mutable std::vector<Memo> memo_;
+    // By a hash of the question; Recall checks the whole question, so a clash is only a miss.
+    mutable std::unordered_map<uint64_t, Memo> memo_;
     std::vector<Behaviour*> scratch_;      // both scenes' behaviours, as of scratchVersion_
     uint64_t scratchVersion_ = 0;
     std::vector<uint32_t> activeIndex_;    // those of scratch_ alive, active and enabled at activeEpoch_
