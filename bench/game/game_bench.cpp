@@ -1,10 +1,12 @@
 // The real play scene, set up as `ridgeback --autopilot` sets it up, driven by the autopilot:
 //   BM_LevelRun      a level from start to end, headless; the physics step (one truck, the whole
 //                    level loaded) and the game's own share of each frame, apart
-//   BM_PlayFrame     offscreen frames of the level at 1280 x 720, median and 99th percentile
+//   BM_PlayFrame     offscreen frames of the level at 1280 x 720, median and 99th percentile, and
+//                    the processor time of all threads per frame
 // and, with --count-instructions (run under callgrind by run-instructions.sh), the instructions of
-// the game's share of a frame.
+// the game's share of a frame; with --screenshot, the picture BM_PlayFrame times.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -36,6 +38,12 @@ bool ShortRun() {
 constexpr double kGameLimit = 275.0;
 // A level's first second: what runs once at its start.
 constexpr long kWarmUpFrames = 60;
+
+double ProcessCpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+}
 
 double Percentile(std::vector<double> v, double p) {
     if (v.empty()) return 0;
@@ -126,6 +134,7 @@ void BM_PlayFrame(benchmark::State& state) {
     for (int i = 0; i < 30; ++i) s.Frame();  // shaders compiled, meshes uploaded, the truck moving
     r.Finish();
     std::vector<double> ms;
+    const double cpu0 = ProcessCpuSeconds();
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         s.Frame();
@@ -134,6 +143,9 @@ void BM_PlayFrame(benchmark::State& state) {
         state.SetIterationTime(sec);
         ms.push_back(sec * 1e3);
     }
+    // All threads' processor time per frame: the software renderer's work, which (unlike the wall
+    // time) hardly changes when other programs share the machine.
+    state.counters["cpu_ms"] = (ProcessCpuSeconds() - cpu0) / static_cast<double>(std::max<size_t>(ms.size(), 1)) * 1e3;
     state.counters["p50_ms"] = Percentile(ms, 0.5);
     state.counters["p99_ms"] = Percentile(ms, 0.99);
     state.counters["draws"] = r.stats().backend.drawCalls;
@@ -143,6 +155,7 @@ void BM_PlayFrame(benchmark::State& state) {
 BENCHMARK(BM_PlayFrame)
     ->ArgName("quality")
     ->Arg(0)
+    ->Arg(2)
     ->Arg(4)
     ->Iterations(ShortRun() ? 40 : 300)
     ->UseManualTime()
@@ -221,11 +234,50 @@ int CountInstructions(int argc, char** argv) {
     return 0;
 }
 
+// --screenshot PATH [--quality Q] [--weather W] [--frames F] [--size WxH]: the picture BM_PlayFrame
+// times, after F frames (default 180) of the autopilot's drive, as a PNG: to look at what a change
+// to the drawing does to the level's look, at any quality and weather.
+int Screenshot(int argc, char** argv) {
+    SessionOptions o;
+    o.offscreen = true;
+    std::string path;
+    int quality = 0, frames = 180;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const char* v = i + 1 < argc ? argv[i + 1] : "";
+        if (a == "--screenshot") path = v;
+        else if (a == "--quality") quality = std::atoi(v);
+        else if (a == "--weather") o.weather = std::atoi(v);
+        else if (a == "--frames") frames = std::atoi(v);
+        else if (a == "--mode") o.mode = std::atoi(v);
+        else if (a == "--level") o.level = std::atoi(v);
+        else if (a == "--size") std::sscanf(v, "%dx%d", &o.width, &o.height);
+        else continue;
+        ++i;
+    }
+    PlaySession s(o);
+    if (!s.error().empty()) {
+        std::fprintf(stderr, "%s\n", s.error().c_str());
+        return 2;
+    }
+    Renderer& r = s.engine().System<Renderer>();
+    r.SetQualityLevel(quality);
+    for (int i = 0; i < frames; ++i) s.Frame();
+    std::string why;
+    if (!r.Screenshot(path, &why)) {
+        std::fprintf(stderr, "%s\n", why.c_str());
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i)
+    for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--count-instructions") == 0) return CountInstructions(argc, argv);
+        if (std::strcmp(argv[i], "--screenshot") == 0) return Screenshot(argc, argv);
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -123,6 +123,7 @@ PlaySession::PlaySession(const SessionOptions& opt) {
     if (!store_) return;
     Prefs::Use(store_.get());
     game::ProcessState::Reset();
+    game::ProcessState::WhichWeather = opt.weather;
 
     EngineConfig cfg;
     cfg.clock = std::make_unique<SimulatedClock>(60.0);

@@ -31,6 +31,7 @@ struct SessionOptions {
     bool offscreen = false;  // an offscreen GL surface, 1280 x 720 as `--offscreen` opens
     int width = 1280, height = 720;
     bool autopilot = true;
+    int weather = 0;  // 0 day, 1 night, 2 rain, as the settings choose
 };
 
 class PlaySession {

@@ -209,8 +209,7 @@ void BM_SplatFullCopy(benchmark::State& state) {
 }
 BENCHMARK(BM_SplatFullCopy)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-// The engine's StampTexture: this frame's stamps all go into the hidden texture, which first catches
-// up on last frame's rectangles; one commit a frame.
+// The engine's StampTexture: each stamp draws its rectangle into a scratch texture and copies it back.
 void BM_SplatStampTexture(benchmark::State& state) {
     StampBench b;
     if (!b.o.ok()) return state.SkipWithError(("no offscreen GL: " + b.o.error).c_str());
@@ -222,7 +221,6 @@ void BM_SplatStampTexture(benchmark::State& state) {
             b.brush->SetVector("_Coordinate", {uv, 0, 0});
             splat->Stamp(*b.brush, BrushRect(uv));
         }
-        splat->Commit();
         b.o.renderer().Finish();
     });
     state.counters["stamp_ms"] = benchmark::Counter(state.counters["p50_ms"] / kWheels);

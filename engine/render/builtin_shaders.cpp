@@ -286,6 +286,56 @@ void main() { rb_FragColor = texture(_MainTex, v_uv); }
 #endif
 )";
 
+// Texels copied exactly, from the source texel _Offset.xy below and left of the one written.
+const char* kCopyTexels = R"(
+#ifdef VERTEX
+RB_BLIT_VERTEX
+#endif
+#ifdef FRAGMENT
+uniform sampler2D _MainTex;
+uniform vec4 _Offset;
+void main() { rb_FragColor = texelFetch(_MainTex, ivec2(gl_FragCoord.xy) - ivec2(_Offset.xy), 0); }
+#endif
+)";
+
+// Edge smoothing over the finished 3D picture. Where the brightness changes sharply, the pixel is
+// blended with its neighbours along the edge (across the gradient of four half-texel taps, each
+// the mean of a 2x2 block), so a stair-stepped edge reads as a straight one. Flat areas pass
+// through exactly as drawn; a blend that strays outside the local range of brightness (it has
+// crossed another edge) falls back to the shorter one.
+const char* kSmoothEdges = R"(
+#ifdef VERTEX
+RB_BLIT_VERTEX
+#endif
+#ifdef FRAGMENT
+in vec2 v_uv;
+uniform sampler2D _MainTex;
+uniform vec4 _MainTex_TexelSize;   // 1/width, 1/height, width, height
+float Brightness(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
+void main() {
+    vec2 t = _MainTex_TexelSize.xy;
+    vec4 centre = texture(_MainTex, v_uv);
+    float a = Brightness(texture(_MainTex, v_uv + vec2(-0.5, -0.5) * t).rgb);
+    float b = Brightness(texture(_MainTex, v_uv + vec2(0.5, -0.5) * t).rgb);
+    float c = Brightness(texture(_MainTex, v_uv + vec2(-0.5, 0.5) * t).rgb);
+    float d = Brightness(texture(_MainTex, v_uv + vec2(0.5, 0.5) * t).rgb);
+    float m = Brightness(centre.rgb);
+    float lo = min(m, min(min(a, b), min(c, d)));
+    float hi = max(m, max(max(a, b), max(c, d)));
+    vec2 gradient = vec2((b + d) - (a + c), (c + d) - (a + b));
+    // Along the edge, scaled so its shorter side is about a texel: shallow edges get long reaches.
+    vec2 along = vec2(-gradient.y, gradient.x);
+    float damping = max((a + b + c + d) * 0.03, 1.0 / 128.0);
+    along = clamp(along / (min(abs(along.x), abs(along.y)) + damping), -4.0, 4.0) * t;
+    vec3 inner = 0.5 * (texture(_MainTex, v_uv - along * (1.0 / 6.0)).rgb + texture(_MainTex, v_uv + along * (1.0 / 6.0)).rgb);
+    vec3 outer = 0.5 * inner + 0.25 * (texture(_MainTex, v_uv - along * 0.5).rgb + texture(_MainTex, v_uv + along * 0.5).rgb);
+    float o = Brightness(outer);
+    vec3 smoothed = (o < lo || o > hi) ? inner : outer;
+    rb_FragColor = vec4(hi - lo < max(0.05, hi * 0.125) ? centre.rgb : smoothed, centre.a);
+}
+#endif
+)";
+
 const char* kShadowCaster = R"(
 #ifdef VERTEX
 void main() { gl_Position = rb_ObjectToClip(a_position); }
@@ -399,6 +449,8 @@ void RegisterBuiltinShaders(std::vector<ShaderDesc>& out) {
     out.push_back(Make("Sprites/Billboard", std::string(kSurfaceVertex) + kBillboard, particles,
                        {{"_Color", white}, {"_MainTex", whiteTex}, {"_MainTex_ST", st}}, false));
     out.push_back(Make("Hidden/BlitCopy", kBlitCopy, fullScreen, {{"_MainTex", whiteTex}}, false));
+    out.push_back(Make("Hidden/CopyTexels", kCopyTexels, fullScreen, {{"_MainTex", whiteTex}, {"_Offset", glm::vec4(0.0f)}}, false));
+    out.push_back(Make("Hidden/SmoothEdges", kSmoothEdges, fullScreen, {{"_MainTex", whiteTex}, {"_MainTex_TexelSize", glm::vec4(1.0f)}}, false));
     out.push_back(Make("Hidden/ShadowCaster", kShadowCaster, opaque, {}, false));
     out.push_back(Make("Hidden/Error", kError, opaque, {}, false));
     out.push_back(Make("UI/Default", kOverlay, overlay, {{"_MainTex", whiteTex}}, false));

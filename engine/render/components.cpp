@@ -158,86 +158,27 @@ void Billboard::OnActiveChanged(bool active) {
 }
 void Billboard::OnRemoved() { track.active = false; }
 
-// ---- Terrain
-
-Terrain::Terrain(HeightGrid field, std::shared_ptr<Material> material) : materialTemplate(std::move(material)) {
-    SetField(std::move(field));
-}
-
-void Terrain::SetField(HeightGrid field) {
-    field_ = std::move(field);
-    mesh_ = Primitives::Terrain(field_);
-    tileBounds_.clear();
-    if (!field_.valid() || mesh_->indices().empty()) return;
-    // Regroup the triangles by tile; a triangle's cell is the lowest column and row of its corners.
-    const int cols = field_.columns;
-    const int tilesX = (cols - 1 + kTileCells - 1) / kTileCells;
-    const int tilesZ = (field_.rows - 1 + kTileCells - 1) / kTileCells;
-    const std::vector<uint32_t>& in = mesh_->indices();
-    const std::vector<glm::vec3>& v = mesh_->vertices();
-    std::vector<std::vector<uint32_t>> byTile(static_cast<size_t>(tilesX * tilesZ));
-    std::vector<glm::vec3> lo(byTile.size(), glm::vec3(INFINITY)), hi(byTile.size(), glm::vec3(-INFINITY));
-    for (size_t t = 0; t + 2 < in.size(); t += 3) {
-        int cx = cols, cz = field_.rows;
-        for (size_t k = 0; k < 3; ++k) {
-            cx = std::min(cx, static_cast<int>(in[t + k] % static_cast<uint32_t>(cols)));
-            cz = std::min(cz, static_cast<int>(in[t + k] / static_cast<uint32_t>(cols)));
-        }
-        const size_t tile = static_cast<size_t>(std::min(cz / kTileCells, tilesZ - 1) * tilesX + std::min(cx / kTileCells, tilesX - 1));
-        for (size_t k = 0; k < 3; ++k) {
-            byTile[tile].push_back(in[t + k]);
-            lo[tile] = glm::min(lo[tile], v[in[t + k]]);
-            hi[tile] = glm::max(hi[tile], v[in[t + k]]);
-        }
-    }
-    std::vector<uint32_t> indices;
-    indices.reserve(in.size());
-    std::vector<SubMesh> subs;
-    for (size_t tile = 0; tile < byTile.size(); ++tile) {
-        if (byTile[tile].empty()) continue;
-        subs.push_back({static_cast<uint32_t>(indices.size()), static_cast<uint32_t>(byTile[tile].size())});
-        indices.insert(indices.end(), byTile[tile].begin(), byTile[tile].end());
-        tileBounds_.push_back(Bounds::FromMinMax(lo[tile], hi[tile]));
-    }
-    mesh_->SetSubMeshes(std::move(indices), std::move(subs));
-}
-
-float Terrain::SampleHeight(const glm::vec3& w) const {
-    if (!field_.valid()) return transform().position().y;
-    const glm::vec3 local = transform().InverseTransformPoint(w);
-    return transform().TransformPoint(glm::vec3(local.x, field_.Sample(local.x, local.z), local.z)).y;
-}
-
-glm::vec2 Terrain::WorldToUV(const glm::vec3& w) const {
-    const glm::vec3 local = transform().InverseTransformPoint(w);
-    return {local.x / field_.width(), local.z / field_.length()};
-}
-
-Terrain* Terrain::activeTerrain() {
-    Engine* e = Engine::CurrentOrNull();
-    return e ? e->System<Renderer>().activeTerrain() : nullptr;
-}
-
-void Terrain::OnActiveChanged(bool active) {
-    track.active = active;
-    if (active) Renderer::Of(*this).Track(this);
-}
-void Terrain::OnRemoved() { track.active = false; }
-
 // ---- RenderSettings, QualitySettings
 
 RenderSettings& RenderSettings::Current() { return Engine::Current().activeScene().System<RenderSettings>(); }
 
 const std::vector<QualityLevel>& DefaultQualityLevels() {
     // Level 0 must hold 60 frames a second on a software renderer at 1280x720; the others add
-    // resolution, shadows, anti-aliasing and distance in turn.
+    // resolution, shadows, smoother edges, distance and terrain detail in turn. The levels the
+    // settings offer (0, 2, 4) smooth edges with the filter rather than with samples, which on a
+    // software renderer cost as much again as the whole frame; the top level keeps its samples.
     static const std::vector<QualityLevel> levels = {
-        {"Fastest", 0.75f, 1, false, 1024, 40.0f, 400.0f, 2},
-        {"Fast", 0.85f, 1, false, 1024, 40.0f, 500.0f, 2},
-        {"Simple", 1.0f, 1, true, 1024, 50.0f, 650.0f, 4},
-        {"Good", 1.0f, 2, true, 1024, 70.0f, 800.0f, 4},
-        {"Beautiful", 1.0f, 4, true, 2048, 90.0f, 1000.0f, 6},
-        {"Fantastic", 1.0f, 8, true, 2048, 120.0f, 1500.0f, 8},
+        {.name = "Fastest", .resolutionScale = 0.75f, .shadowDistance = 40.0f, .drawDistance = 400.0f, .maxLights = 2,
+         .terrainError = 2.0f},
+        {.name = "Fast", .resolutionScale = 0.85f, .shadowDistance = 40.0f, .drawDistance = 500.0f, .maxLights = 2,
+         .terrainError = 1.5f},
+        {.name = "Simple", .shadows = true, .shadowDistance = 50.0f, .drawDistance = 650.0f, .terrainError = 1.0f},
+        {.name = "Good", .smoothEdges = true, .shadows = true, .shadowDistance = 70.0f, .drawDistance = 800.0f,
+         .terrainError = 1.0f},
+        {.name = "Beautiful", .smoothEdges = true, .shadows = true, .shadowResolution = 2048, .shadowDistance = 90.0f,
+         .drawDistance = 1000.0f, .maxLights = 6, .terrainError = 0.75f},
+        {.name = "Fantastic", .antiAliasing = 8, .shadows = true, .shadowResolution = 2048, .shadowDistance = 120.0f,
+         .drawDistance = 1500.0f, .maxLights = 8, .terrainError = 0.5f},
     };
     return levels;
 }

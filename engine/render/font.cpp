@@ -29,11 +29,6 @@ constexpr const char* kFontDir = "/usr/share/fonts/truetype/dejavu/";
 
 }  // namespace
 
-struct FontLibrary::Face {
-    std::vector<unsigned char> data;
-    stbtt_fontinfo info{};
-};
-
 struct FontLibrary::Glyph {
     stbtt_packedchar pc;
 };
@@ -112,28 +107,45 @@ FontLibrary& FontLibrary::Shared() {
     return lib;
 }
 
+struct FontLibrary::Face {
+    std::vector<unsigned char> data;
+    stbtt_fontinfo info{};
+};
+
+namespace {
+std::unique_ptr<FontLibrary::Face> ReadFace(const std::string& path) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in) return nullptr;
+    const std::streamoff size = in.tellg();
+    if (size <= 0) return nullptr;
+    auto f = std::make_unique<FontLibrary::Face>();
+    f->data.resize(static_cast<size_t>(size));
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(f->data.data()), size)) return nullptr;
+    const int offset = stbtt_GetFontOffsetForIndex(f->data.data(), 0);
+    if (offset < 0 || !stbtt_InitFont(&f->info, f->data.data(), offset)) return nullptr;
+    return f;
+}
+}  // namespace
+
 bool FontLibrary::Load(const std::string& regular, const std::string& bold, const std::string& italic,
                        const std::string& boldItalic, std::string* error) {
     faces_.clear();
     atlases_.clear();
     error_.clear();
-    auto read = [](const std::string& path) -> std::unique_ptr<Face> {
-        std::ifstream in(path, std::ios::binary);
-        if (!in) return nullptr;
-        auto f = std::make_unique<Face>();
-        f->data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        const int offset = stbtt_GetFontOffsetForIndex(f->data.data(), 0);
-        if (offset < 0 || !stbtt_InitFont(&f->info, f->data.data(), offset)) return nullptr;
-        return f;
-    };
-    auto r = read(regular);
+    auto r = ReadFace(regular);
     if (!r) {
         error_ = "cannot read the font " + regular;
         if (error) *error = error_;
         return false;
     }
-    faces_.push_back(std::move(r));
-    for (const std::string* p : {&bold, &italic, &boldItalic}) faces_.push_back(read(*p));  // null: use regular
+    faces_.resize(4);
+    faces_[0] = std::move(r);
+    const std::string* paths[4] = {&regular, &bold, &italic, &boldItalic};
+    for (size_t i = 0; i < 4; ++i) {
+        facePaths_[i] = *paths[i];
+        faceTried_[i] = i == 0;
+    }
     return true;
 }
 
@@ -142,6 +154,10 @@ bool FontLibrary::loaded() const { return !faces_.empty(); }
 FontLibrary::Atlas* FontLibrary::AtlasFor(bool bold, bool italic, float size) {
     if (faces_.empty()) return nullptr;
     int fi = (bold ? 1 : 0) + (italic ? 2 : 0);
+    if (!faceTried_[fi]) {
+        faceTried_[fi] = true;
+        faces_[static_cast<size_t>(fi)] = ReadFace(facePaths_[fi]);  // null: the regular face stands in
+    }
     if (!faces_[static_cast<size_t>(fi)]) fi = 0;
     const int px = std::clamp(static_cast<int>(std::lround(size)), 4, 200);
     static uint64_t clock = 0;
@@ -194,6 +210,7 @@ FontLibrary::Atlas* FontLibrary::AtlasFor(bool bold, bool italic, float size) {
         a->texture = Texture::FromBitmap(img);
         a->texture->name = "font atlas";
         a->texture->SetWrapMode(WrapMode::Clamp);
+        a->texture->SetMipmaps(false);  // glyphs are drawn texel for pixel
         break;
     }
     if (!a->texture) return nullptr;

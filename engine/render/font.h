@@ -77,7 +77,11 @@ private:
     void Layout(const std::vector<TextSpan>& spans, const TextBlock& block, float maxWidth, std::vector<Placed>& glyphs,
                 std::vector<Line>& lines);
 
-    std::vector<std::unique_ptr<Face>> faces_;  // regular, bold, italic, bold italic
+    // Regular, bold, italic, bold italic. The regular face is read at Load, the others when a text
+    // first asks for them (a font file is most of a megabyte; most scenes use the regular face only).
+    std::vector<std::unique_ptr<Face>> faces_;
+    std::string facePaths_[4];
+    bool faceTried_[4] = {};
     std::vector<std::unique_ptr<Atlas>> atlases_;
     std::string error_;
 };

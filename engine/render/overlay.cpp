@@ -48,6 +48,9 @@ void OverlayBatch::Quad(const OverlayRect& r, const Color& color, const std::sha
 void OverlayBatch::Quad(const glm::vec2 corners[4], const glm::vec2 uvs[4], const Color& color,
                         const std::shared_ptr<Texture>& texture, bool blend) {
     if (clip_ && (clip_->width <= 0 || clip_->height <= 0)) return;  // fully clipped away
+    // Blended at no opacity it changes no pixel; an invisible panel the size of the screen would
+    // still cost a full-screen pass on a software renderer.
+    if (blend && !(color.a > 0.0f)) return;
     OverlayCommand& cmd = CommandFor(texture, blend);
     const uint32_t b = static_cast<uint32_t>(vertices_.size());
     for (int i = 0; i < 4; ++i) vertices_.push_back({corners[i], uvs[i], color});

@@ -41,6 +41,7 @@ public:
     const std::optional<OverlayRect>& clip() const { return clip_; }
 
     // uv: the part of the texture shown, as (u0, v0, u1, v1) with v0 at the bottom of the picture.
+    // A blended quad of zero alpha is left out (it would change nothing).
     void Quad(const OverlayRect& r, const Color& color, const std::shared_ptr<Texture>& texture = nullptr,
               const glm::vec4& uv = glm::vec4(0, 0, 1, 1), bool blend = true);
     // Any four corners, in order top-left, top-right, bottom-right, bottom-left.

@@ -42,6 +42,32 @@ float DistanceToBox(const Bounds& b, const glm::vec3& p) {
 
 glm::mat3 NormalMatrix(const glm::mat4& m) { return glm::transpose(glm::inverse(glm::mat3(m))); }
 
+// For each tile of a terrain, the coarsest level of detail whose height error, seen from the camera
+// at the tile's nearest point, stays within `budget` pixels; `pixelsPerRadian` is the view's
+// height in pixels over its field of view.
+std::vector<int> TerrainDetail(const Terrain& t, const glm::mat4& model, const glm::vec3& camPos, float pixelsPerRadian,
+                               float budget) {
+    std::vector<int> detail(t.tileCount(), 0);
+    if (!(budget > 0.0f) || !(pixelsPerRadian > 0.0f)) return detail;
+    const float scale = glm::length(glm::vec3(model[1]));
+    for (size_t i = 0; i < detail.size(); ++i) {
+        const float dist = DistanceToBox(t.tileBounds()[i].Transformed(model), camPos);
+        for (int d = Terrain::kDetailLevels - 1; d > 0; --d)
+            if (t.TileError(i, d) * scale * pixelsPerRadian <= budget * dist) {
+                detail[i] = d;
+                break;
+            }
+    }
+    return detail;
+}
+
+// Skirts are needed only where a tile meets a neighbour drawn at another level.
+bool NeedsSkirts(const Terrain& t, const std::vector<int>& detail, size_t tile) {
+    for (int n : t.TileNeighbours(tile))
+        if (n >= 0 && detail[static_cast<size_t>(n)] != detail[tile]) return true;
+    return false;
+}
+
 }  // namespace
 
 template <class T>
@@ -169,7 +195,6 @@ void Renderer::Track(Light* c) { lights_.Add(c); }
 void Renderer::Track(ParticleSystem* c) { particles_.Add(c); }
 void Renderer::Track(Billboard* c) { billboards_.Add(c); }
 void Renderer::Track(Terrain* c) { terrains_.Add(c); }
-void Renderer::Track(const std::shared_ptr<StampTexture>& t) { stamps_.push_back(t); }
 
 std::vector<Camera*> Renderer::cameras() {
     std::vector<Camera*> out;
@@ -306,18 +331,21 @@ void Renderer::BuildPass(Camera& cam, CameraPass& pass, const Environment& env, 
         addItems(*r.mesh(), r.sharedMaterials(), model, r.castShadows, r.mesh()->bounds().Transformed(model),
                  r.gameObject().layer());
     });
+    // Pixels per radian of the view, for the terrain's levels of detail.
+    glm::vec2 targetPixels = cam.targetTexture ? glm::vec2(cam.targetTexture->width(), cam.targetTexture->height())
+                                               : glm::vec2(backend_->screenSize()) * std::clamp(q.resolutionScale, 0.25f, 1.0f);
+    const float pixelsPerRadian =
+        cam.orthographic ? 0.0f : targetPixels.y * cam.rect.w / (2.0f * std::tan(glm::radians(cam.fieldOfView) * 0.5f));
+    std::vector<std::pair<const Terrain*, std::vector<int>>> terrainDetail;
     terrains_.ForEach([&](Terrain& t) {
-        if (!t.enabled || !t.mesh() || !t.materialTemplate || t.mesh()->indices().empty()) return;
+        if (!t.enabled || !t.mesh() || !t.materialTemplate || t.mesh()->indices().empty() || t.tileCount() == 0) return;
         const glm::mat4 model = t.transform().localToWorldMatrix();
         const auto& tiles = t.tileBounds();
-        if (tiles.size() != t.mesh()->subMeshes().size()) {
-            addItems(*t.mesh(), {t.materialTemplate}, model, t.castShadows, t.mesh()->bounds().Transformed(model),
-                     t.gameObject().layer());
-            return;
-        }
+        terrainDetail.emplace_back(&t, TerrainDetail(t, model, camPos, pixelsPerRadian, q.terrainError));
+        const std::vector<int>& detail = terrainDetail.back().second;
         for (size_t i = 0; i < tiles.size(); ++i)
             addItems(*t.mesh(), {t.materialTemplate}, model, t.castShadows, tiles[i].Transformed(model), t.gameObject().layer(),
-                     static_cast<int>(i));
+                     static_cast<int>(t.TileSubMesh(i, detail[i], NeedsSkirts(t, detail, i))));
     });
     if (!billboardQuad_) billboardQuad_ = Primitives::Quad();
     billboards_.ForEach([&](Billboard& b) {
@@ -403,27 +431,25 @@ void Renderer::BuildPass(Camera& cam, CameraPass& pass, const Environment& env, 
             const glm::mat4 model = r.transform().localToWorldMatrix();
             addCaster(*r.mesh(), r.sharedMaterials(), model, r.mesh()->bounds().Transformed(model));
         });
-        terrains_.ForEach([&](Terrain& t) {
-            if (!t.enabled || !t.castShadows || !t.mesh() || !t.materialTemplate) return;
-            const glm::mat4 model = t.transform().localToWorldMatrix();
-            const auto& tiles = t.tileBounds();
-            if (tiles.size() != t.mesh()->subMeshes().size()) {
-                addCaster(*t.mesh(), {t.materialTemplate}, model, t.mesh()->bounds().Transformed(model));
-                return;
-            }
+        // The terrain casts its shadow as the view draws it, so the two surfaces agree; a sun that
+        // stands steeper over it than its steepest slope cannot be blocked by it anywhere above it,
+        // and then it is left out of the map (filling the map with ground is most of the pass).
+        for (const auto& [t, detail] : terrainDetail) {
+            if (!t->castShadows) continue;
+            const glm::mat4 model = t->transform().localToWorldMatrix();
+            const glm::vec3 sunLocal = glm::inverse(glm::mat3(model)) * env.sunDirection;
+            if (sunLocal.y > t->steepestSlope() * glm::length(glm::vec2(sunLocal.x, sunLocal.z))) continue;
+            const auto& tiles = t->tileBounds();
             for (size_t i = 0; i < tiles.size(); ++i)
-                addCaster(*t.mesh(), {t.materialTemplate}, model, tiles[i].Transformed(model), static_cast<int>(i));
-        });
+                addCaster(*t->mesh(), {t->materialTemplate}, model, tiles[i].Transformed(model),
+                          static_cast<int>(t->TileSubMesh(i, detail[i], NeedsSkirts(*t, detail, i))));
+        }
         stats_.shadowCasters += static_cast<int>(sp.casters.size());
     }
 }
 
 void Renderer::Render() {
     stats_ = {};
-    // This frame's stamps show in this frame.
-    stamps_.erase(std::remove_if(stamps_.begin(), stamps_.end(), [](const auto& w) { return w.expired(); }), stamps_.end());
-    for (const auto& w : stamps_)
-        if (auto s = w.lock()) s->Commit();
     if (!backend_->drawsPictures()) {
         immediate_.clear();
         return;

@@ -105,8 +105,6 @@ public:
     void Track(ParticleSystem* c);
     void Track(Billboard* c);
     void Track(Terrain* c);
-    // Stamp textures are committed before each frame is drawn (kept weakly).
-    void Track(const std::shared_ptr<StampTexture>& t);
     Camera* mainCamera();
     Terrain* activeTerrain();
     std::vector<Camera*> cameras();
@@ -133,7 +131,6 @@ private:
     List<ParticleSystem> particles_;
     List<Billboard> billboards_;
     List<Terrain> terrains_;
-    std::vector<std::weak_ptr<StampTexture>> stamps_;
     struct PoolEntry {
         std::shared_ptr<RenderTexture> texture;
         bool inUse = false;

@@ -1,7 +1,6 @@
 #pragma once
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "engine/render/material.h"
 #include "engine/render/render_types.h"
@@ -9,47 +8,39 @@
 
 namespace rb {
 
-// A render texture painted with brush stamps in small rectangles (wheel tracks in a splat map).
-// It is kept as two textures used in turn: a stamp reads the shown one and writes the other inside
-// its rectangle only, and before a round of stamps the other catches up by copying the rectangles
-// it missed. So no stamp copies the whole map, and the stamps of one frame all draw into one
-// texture, which on a software renderer saves a wait per stamp. The stamps of a frame become
-// visible when the renderer draws that frame (or at Commit), and every material given to Show then
-// reads the new texture. Give each stamp the tightest rectangle around what its brush can change:
-// stamps whose rectangles overlap cannot share a round.
+// A render texture painted with brush stamps in small rectangles (wheel tracks in a splat map). A
+// stamp draws the brush over its rectangle only: the brush reads the map as it is and writes a
+// small scratch texture that stands in for that rectangle of the map, and the rectangle is then
+// copied back, texel for texel. So no stamp copies the whole map, every stamp sees the ones before
+// it at once, and beside the map there is only the scratch texture (the map's own size once more
+// would be 16 MB for a 1024² float map). Give each stamp the tightest rectangle around what its
+// brush can change.
 class StampTexture {
 public:
-    // The texture belongs to the running engine's renderer, which commits it before every frame.
+    // Stamps are drawn by the running engine's renderer.
     static std::shared_ptr<StampTexture> Create(int width, int height, TextureFormat format = TextureFormat::RGBA32F);
     StampTexture(int width, int height, TextureFormat format);
 
     int width() const { return width_; }
     int height() const { return height_; }
-    // The texture to sample; which of the two it is changes as stamps are committed.
-    const std::shared_ptr<RenderTexture>& texture() const { return textures_[shown_]; }
-    // Sets `property` of the material to the shown texture now and after every change.
-    void Show(std::shared_ptr<Material> material, std::string property);
+    // The texture to sample; it stays the same texture for the map's life.
+    const std::shared_ptr<RenderTexture>& texture() const { return map_; }
+    // Sets `property` of the material to the map.
+    void Show(const std::shared_ptr<Material>& material, const std::string& property);
 
     // Draws the brush over `rect` (texels, lower-left origin): the brush reads the current contents
-    // as "_MainTex" (at the same texture coordinate) and writes the new ones. A stamp that overlaps
-    // one of the round's first commits the round, so it sees the one before.
+    // as "_MainTex" (at the same texture coordinate) and writes the new ones.
     bool Stamp(const Material& brush, const IntRect& rect);
-    // Shows the stamps made so far.
-    void Commit();
-    int pendingStamps() const { return static_cast<int>(pending_.size()); }
+    // Nothing to wait for: a stamp is in the map as soon as it is drawn. (For callers written when
+    // stamps showed only once committed.)
+    void Commit() {}
 
 private:
-    void CatchUp(int target);
     int width_, height_;
-    std::shared_ptr<RenderTexture> textures_[2];
-    int shown_ = 0;
-    std::vector<IntRect> pending_;   // stamped into the hidden texture, not yet shown
-    std::vector<IntRect> stale_[2];  // rectangles where each texture is behind the other
-    struct Binding {
-        std::weak_ptr<Material> material;
-        std::string property;
-    };
-    std::vector<Binding> shows_;
+    TextureFormat format_;
+    std::shared_ptr<RenderTexture> map_;
+    std::shared_ptr<RenderTexture> scratch_;  // grows to the largest rectangle stamped so far
+    std::shared_ptr<Material> copy_;
 };
 
 }  // namespace rb

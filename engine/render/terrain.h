@@ -1,4 +1,6 @@
 #pragma once
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -24,12 +26,31 @@ public:
 
     const HeightGrid& field() const { return field_; }
     void SetField(HeightGrid field);
+    // Every tile at every level of detail: drawn by submesh (TileSubMesh), never whole.
     const std::shared_ptr<Mesh>& mesh() const { return mesh_; }
-    // The mesh's triangles come in square tiles of kTileCells x kTileCells cells, one submesh each,
-    // with their bounds in the object's space, so the renderer draws only the tiles a view sees:
-    // a whole field is far more triangles than the software renderer can set up every frame.
+    // The mesh's triangles come in square tiles of kTileCells x kTileCells cells, with their bounds
+    // in the object's space, so the renderer draws only the tiles a view sees: a whole field is far
+    // more triangles than the software renderer can set up every frame.
     static constexpr int kTileCells = 32;
     const std::vector<Bounds>& tileBounds() const { return tileBounds_; }
+    size_t tileCount() const { return tiles_.size(); }
+
+    // Each tile is also kept coarser, on every 2nd, 4th and 8th sample (level of detail 1, 2, 3; 0
+    // is every sample): a far tile is a few pixels high, and on the software renderer the cost of
+    // a tile is mostly its triangles. A level a tile cannot take (its side does not divide) repeats
+    // the one below it.
+    static constexpr int kDetailLevels = 4;
+    // The submesh of `tile` at `detail`, with or without its skirts: strips hanging down from the
+    // tile's edges that cover the cracks between neighbours drawn at different levels.
+    uint32_t TileSubMesh(size_t tile, int detail, bool skirts) const;
+    // The largest height difference, in the object's units, between the tile at `detail` and the
+    // full field (0 at level 0).
+    float TileError(size_t tile, int detail) const;
+    // The steepest rise of the surface, in the object's units of height per unit of run. A light
+    // that stands steeper than this over the surface can never be blocked by it.
+    float steepestSlope() const { return steepestSlope_; }
+    // The tiles that share an edge with `tile` (-1 at the field's border): -x, +x, -z, +z.
+    const std::array<int, 4>& TileNeighbours(size_t tile) const { return tiles_[tile].neighbours; }
 
     // World height of the surface under a world point (clamped to the field's edges).
     float SampleHeight(const glm::vec3& worldPosition) const;
@@ -47,6 +68,12 @@ private:
     HeightGrid field_;
     std::shared_ptr<Mesh> mesh_;
     std::vector<Bounds> tileBounds_;
+    struct Tile {
+        std::array<float, kDetailLevels> error{};
+        std::array<int, 4> neighbours{-1, -1, -1, -1};
+    };
+    std::vector<Tile> tiles_;
+    float steepestSlope_ = 0.0f;
 };
 
 }  // namespace rb

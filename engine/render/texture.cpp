@@ -90,6 +90,13 @@ void Texture::SetFilterMode(FilterMode f) {
     }
 }
 
+void Texture::SetMipmaps(bool on) {
+    if (on != mipmaps_) {
+        mipmaps_ = on;
+        ++version_;
+    }
+}
+
 void Texture::SetWrapMode(WrapMode w) {
     if (w != wrap_) {
         wrap_ = w;

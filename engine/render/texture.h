@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include <glm/glm.hpp>
+
 #include "engine/render/render_types.h"
 
 namespace rb {
@@ -42,6 +44,10 @@ public:
     void SetFilterMode(FilterMode f);
     WrapMode wrapMode() const { return wrap_; }
     void SetWrapMode(WrapMode w);
+    // Pictures get smaller copies for drawing far away (a third more memory); a picture only ever
+    // drawn at its own size (a font atlas) needs none.
+    bool mipmaps() const { return mipmaps_; }
+    void SetMipmaps(bool on);
     virtual bool isRenderTexture() const { return false; }
 
     // Bytes as uploaded: RGBA8 bytes, or the floats' bytes for float formats; bottom row first.
@@ -57,6 +63,7 @@ protected:
     TextureFormat format_;
     FilterMode filter_ = FilterMode::Bilinear;
     WrapMode wrap_ = WrapMode::Repeat;
+    bool mipmaps_ = true;
     std::vector<uint8_t> data_;
     uint64_t id_;
     uint64_t version_ = 1;
@@ -80,8 +87,21 @@ public:
     int depthBits() const { return depthBits_; }
     bool isRenderTexture() const override { return true; }
 
+    // A blit into this texture can treat it as a window onto a larger picture: it then draws as
+    // into a target of `size` texels (its scissor counted in those texels too), of which this
+    // texture holds the part from `origin` on: a small scratch texture that stands in for a region
+    // of a large map, texel for texel. By default the window is the texture itself.
+    void SetBlitWindow(glm::ivec2 origin, glm::ivec2 size) {
+        blitOrigin_ = origin;
+        blitSize_ = glm::max(size, glm::ivec2(1));
+    }
+    glm::ivec2 blitOrigin() const { return blitOrigin_; }
+    glm::ivec2 blitSize() const { return blitSize_.x > 0 ? blitSize_ : glm::ivec2(width_, height_); }
+
 private:
     int depthBits_;
+    glm::ivec2 blitOrigin_{0};
+    glm::ivec2 blitSize_{0};
 };
 
 }  // namespace rb

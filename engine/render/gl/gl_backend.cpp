@@ -109,6 +109,7 @@ struct GlShader : GpuResource {
 struct Target {
     GLuint fbo = 0, color = 0, colorRb = 0, depth = 0;
     int width = 0, height = 0, samples = 1;
+    bool hasDepth = false;
     void Release() {
         if (fbo) glDeleteFramebuffers(1, &fbo);
         if (color) glDeleteTextures(1, &color);
@@ -181,7 +182,8 @@ public:
         // Front faces: cross(b - a, c - a) points out; seen through a left-handed view they run clockwise.
         glFrontFace(GL_CW);
         glDepthFunc(GL_LEQUAL);
-        for (const char* n : {"Hidden/BlitCopy", "Hidden/ShadowCaster", "Hidden/Error", "UI/Default"}) {
+        // What every frame needs; the others are made at first use (a program is half a megabyte).
+        for (const char* n : {"Hidden/BlitCopy", "UI/Default"}) {
             auto s = Shader::Find(n);
             GlProgram* p = s ? Program(*s) : nullptr;
             if (!p || !p->ok) {
@@ -209,12 +211,17 @@ public:
         const float scale = std::clamp(frame.quality.resolutionScale, 0.25f, 1.0f);
         internal_ = glm::max(glm::ivec2(glm::round(glm::vec2(screen_) * scale)), glm::ivec2(1));
         samples_ = std::clamp(frame.quality.antiAliasing, 1, std::max(1, maxSamples_));
-        EnsureTarget(present_, screen_, 1, true);
-        if (internal_ != screen_) EnsureTarget(scene_, internal_, 1, true);
+        smooth_ = frame.quality.smoothEdges && samples_ == 1;
+        // The 3D picture goes straight into the frame's picture unless it is scaled, multisampled or
+        // filtered on the way. Only the target the scene is drawn into has a depth buffer: the
+        // others are written by copies and the overlay (a window-sized depth buffer is 3.5 MB).
+        const bool separate = internal_ != screen_ || smooth_;
+        sceneTarget_ = samples_ > 1 ? &msaa_ : separate ? &scene_ : &present_;
+        EnsureTarget(present_, screen_, 1, true, sceneTarget_ == &present_);
+        if (separate) EnsureTarget(scene_, internal_, 1, true, sceneTarget_ == &scene_);
         else scene_.Release();
-        if (samples_ > 1) EnsureTarget(msaa_, internal_, samples_, false);
+        if (samples_ > 1) EnsureTarget(msaa_, internal_, samples_, false, true);
         else msaa_.Release();
-        sceneTarget_ = samples_ > 1 ? &msaa_ : internal_ != screen_ ? &scene_ : &present_;
         glBindFramebuffer(GL_FRAMEBUFFER, sceneTarget_->fbo);
         glViewport(0, 0, internal_.x, internal_.y);
         SetScissor(std::nullopt);
@@ -362,9 +369,14 @@ public:
             return false;
         }
         glBindFramebuffer(GL_FRAMEBUFFER, dst->fbo);
-        glViewport(0, 0, dst->width, dst->height);
+        // A window onto a larger picture: the viewport is that picture's, shifted so the window's
+        // corner lands on the texture's, so every texel gets exactly the values it would get there.
+        const glm::ivec2 origin = destination.blitOrigin(), full = destination.blitSize();
+        glViewport(-origin.x, -origin.y, full.x, full.y);
         if (scissor) {
             IntRect r = *scissor;
+            r.x -= origin.x;
+            r.y -= origin.y;
             const int x1 = std::min(r.x + r.width, dst->width), y1 = std::min(r.y + r.height, dst->height);
             r.x = std::max(r.x, 0);
             r.y = std::max(r.y, 0);
@@ -381,7 +393,7 @@ public:
         st.cull = CullMode::Off;
         ApplyState(st);
         UseProgram(p->program);
-        targetSize_ = {dst->width, dst->height};
+        targetSize_ = full;
         SetFrameUniforms(*p, true);
         BindMaterial(*p, material, source);
         glBindVertexArray(emptyVao_);
@@ -553,7 +565,7 @@ private:
             glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(InternalFormat(t.format())), t.width(), t.height(), 0, GL_RGBA,
                          PixelType(t.format()), hasData ? t.data().data() : nullptr);
             // Pictures get mipmaps so distant ground does not shimmer; data textures stay exact.
-            const bool mips = t.format() == TextureFormat::RGBA8 && t.width() * t.height() > 1;
+            const bool mips = t.mipmaps() && t.format() == TextureFormat::RGBA8 && t.width() * t.height() > 1;
             if (mips) glGenerateMipmap(GL_TEXTURE_2D);
             SetSampling(t, mips);
             g->width = t.width();
@@ -618,12 +630,13 @@ private:
         return g;
     }
 
-    void EnsureTarget(Target& t, glm::ivec2 size, int samples, bool texture) {
-        if (t.fbo && t.width == size.x && t.height == size.y && t.samples == samples) return;
+    void EnsureTarget(Target& t, glm::ivec2 size, int samples, bool texture, bool depth) {
+        if (t.fbo && t.width == size.x && t.height == size.y && t.samples == samples && t.hasDepth == depth) return;
         t.Release();
         t.width = size.x;
         t.height = size.y;
         t.samples = samples;
+        t.hasDepth = depth;
         glGenFramebuffers(1, &t.fbo);
         glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
         if (texture) {
@@ -642,11 +655,13 @@ private:
             glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, size.x, size.y);
             glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, t.colorRb);
         }
-        glGenRenderbuffers(1, &t.depth);
-        glBindRenderbuffer(GL_RENDERBUFFER, t.depth);
-        if (samples > 1) glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, size.x, size.y);
-        else glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, size.x, size.y);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.depth);
+        if (depth) {
+            glGenRenderbuffers(1, &t.depth);
+            glBindRenderbuffer(GL_RENDERBUFFER, t.depth);
+            if (samples > 1) glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, size.x, size.y);
+            else glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, size.x, size.y);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.depth);
+        }
         if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) Report("frame buffer incomplete");
     }
 
@@ -1015,6 +1030,10 @@ private:
         glPolygonOffset(1.5f, 3.0f);
         static const std::shared_ptr<Shader> caster = Shader::Find("Hidden/ShadowCaster");
         GlProgram* p = Program(*caster);
+        if (!p->ok) {  // reported when made; the cleared map shades nothing
+            glDisable(GL_POLYGON_OFFSET_FILL);
+            return;
+        }
         UseProgram(p->program);
         if (p->b.viewProj >= 0) glUniformMatrix4fv(p->b.viewProj, 1, GL_FALSE, glm::value_ptr(sp.lightViewProjection));
         // Unbind the shadow map while drawing into it.
@@ -1047,8 +1066,14 @@ private:
     // Full-target copy of a texture into the bound framebuffer.
     void CopyTexture(GLuint tex, bool linear) {
         static const std::shared_ptr<Shader> copy = Shader::Find("Hidden/BlitCopy");
-        GlProgram* p = Program(*copy);
-        RenderState st = copy->state();
+        FullTargetPass(*copy, tex, linear, glm::ivec2(1));
+    }
+
+    // A full-target pass of `shader` reading `tex` (of `size` texels) as _MainTex.
+    void FullTargetPass(const Shader& shader, GLuint tex, bool linear, glm::ivec2 size) {
+        GlProgram* p = Program(shader);
+        if (!p->ok) return;
+        RenderState st = shader.state();
         ApplyState(st);
         SetScissor(std::nullopt);
         UseProgram(p->program);
@@ -1058,6 +1083,9 @@ private:
                 glBindTexture(GL_TEXTURE_2D, tex);
                 glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, linear ? GL_LINEAR : GL_NEAREST);
                 glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, linear ? GL_LINEAR : GL_NEAREST);
+            } else if (u.name == "_MainTex_TexelSize") {
+                const float w = static_cast<float>(size.x), h = static_cast<float>(size.y);
+                glUniform4f(u.location, 1.0f / w, 1.0f / h, w, h);
             }
         p->materialId = 0;
         glBindVertexArray(emptyVao_);
@@ -1078,7 +1106,9 @@ private:
         }
         glBindFramebuffer(GL_FRAMEBUFFER, present_.fbo);
         glViewport(0, 0, screen_.x, screen_.y);
-        CopyTexture(scene_.color, true);
+        static const std::shared_ptr<Shader> smooth = Shader::Find("Hidden/SmoothEdges");
+        if (smooth_ && smooth && Program(*smooth)->ok) FullTargetPass(*smooth, scene_.color, true, internal_);
+        else CopyTexture(scene_.color, true);
     }
 
     void Report(const std::string& what) {
@@ -1100,6 +1130,7 @@ private:
     Target* sceneTarget_ = &present_;
     glm::ivec2 screen_{1}, internal_{1}, targetSize_{1};
     int samples_ = 1;
+    bool smooth_ = false;
     bool resolved_ = false;
     bool haveFrame_ = false;
     bool shadowOn_ = false;

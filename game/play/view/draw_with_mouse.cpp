@@ -26,9 +26,7 @@ void DrawWithMouse::Update() {
             ++stamps_;
         }
     }
-    // The map as it stands, unblended and square, over the top-left corner: this frame's stamps are
-    // shown first, so the picture is not a frame behind.
-    _splatemap->Commit();
+    // The map as it stands (this frame's stamps included), unblended and square, over the top-left corner.
     Graphics::DrawTexture(OverlayRect{0.0f, 0.0f, kPreviewSize, kPreviewSize}, _splatemap->texture(), false);
 }
 

@@ -40,9 +40,12 @@ bool wheelTracks::ShowsMap(const RaycastHit& hit) const {
 }
 
 void wheelTracks::Update() {
-    // A level without the terrain (a parking lot, roads only) has nothing to mark: no map (32 MB), no
+    // A level without the terrain (a parking lot, roads only) has nothing to mark: no map (16 MB), no
     // rays (the wheels' rays are most of the game's own work in a frame).
     if (!_splatemap) {
+        // Asked now and then: the answer walks the scene whenever anything in it was switched.
+        if (--placedCheckIn_ > 0) return;
+        placedCheckIn_ = kPlacedCheckFrames;
         if (!MapIsPlaced()) return;
         MakeMap();
     }

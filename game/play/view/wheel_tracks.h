@@ -13,9 +13,9 @@ namespace rb::game {
 // Wheel tracks: every frame, under each wheel that touches the "Ground" layer within 1 unit, a brush
 // mark goes into the ground's splat map, so the wheels leave tracks that last as long as the scene.
 //
-// The map is a StampTexture: each stamp draws only the brush's rectangle (two textures used in turn)
-// rather than copying the whole 1024 × 1024 map twice, and a frame's marks of all wheels go in one
-// draw. No player can tell either apart from a full-map stamp per wheel; together they cost a small
+// The map is a StampTexture: each stamp draws only the brush's rectangle (through a small scratch
+// texture) rather than copying the whole 1024 × 1024 map twice, and a frame's marks of all wheels go
+// in one draw. No player can tell either apart from a full-map stamp per wheel; together they cost a small
 // share of one full-map copy.
 class wheelTracks : public Behaviour {
 public:
@@ -48,6 +48,8 @@ private:
     bool MapIsPlaced() const;
     void MakeMap();
     std::vector<glm::vec2> marks_;  // this frame's, kept to save allocations
+    static constexpr int kPlacedCheckFrames = 30;
+    int placedCheckIn_ = 0;
     int stamps_ = 0;
 };
 

@@ -239,16 +239,15 @@ TEST_F(RenderGl, StampTextureKeepsEveryStampWithoutFullCopies) {
     EXPECT_NEAR(red(200, 40), 1.0f, 1e-3f);
     EXPECT_NEAR(red(128, 200), 0.25f, 1e-3f);
     EXPECT_FLOAT_EQ(red(100, 100), 0.0f);
-    // The hidden texture catches up before its next stamp: both hold everything after one more round.
+    // A stamp later on changes its own rectangle only.
     stamp({10, 250});
-    splat->Commit();
     ASSERT_TRUE(renderer().ReadPixels(*splat->texture(), px));
     EXPECT_NEAR(red(200, 40), 1.0f, 1e-3f);
     EXPECT_NEAR(red(40, 40), 0.5f, 1e-3f);
     EXPECT_GT(red(10, 250), 0.2f);
 }
 
-// Driving over the map for a while: the two-texture stamping gives exactly the map that copying the
+// Driving over the map for a while: stamping through the scratch texture gives exactly the map that copying the
 // whole map for every stamp gives.
 TEST_F(RenderGl, StampTextureMatchesFullCopiesTexelForTexel) {
     StartGl(16, 16);
@@ -325,6 +324,35 @@ TEST_F(RenderGl, QualityLevelTakesEffectInTheNextFrame) {
         EXPECT_EQ(img.width, 200);  // the picture stays the window's size
         EXPECT_EQ(Px(img, 100, 50), glm::ivec4(255, 255, 255, 255)) << level;
     }
+}
+
+// The edge filter of the levels that smooth edges without samples: a slanted white edge on black
+// gets steps of grey along it, where the unfiltered picture has only black and white; areas away
+// from the edge keep their exact colour.
+TEST_F(RenderGl, SmoothEdgesSoftenASlantedEdgeAndLeaveFlatAreasAlone) {
+    StartGl(96, 96);
+    if (IsSkipped()) return;
+    AddCamera();
+    GameObject* q = AddUnlit(Primitives::Quad({3, 3}), Colors::White, {0, 0, 4});
+    q->transform().SetEulerAngles({0, 0, 17});
+    auto levels = renderer().qualityLevels();
+    int greys[2] = {};
+    for (int smooth = 0; smooth < 2; ++smooth) {
+        for (auto& l : levels) {
+            l.resolutionScale = 1.0f;
+            l.antiAliasing = 1;
+            l.smoothEdges = smooth == 1;
+        }
+        renderer().SetQualityLevels(levels);
+        const Bitmap img = Draw();
+        EXPECT_EQ(renderer().stats().backend.samples, 1);
+        for (int y = 0; y < 96; ++y)
+            for (int x = 0; x < 96; ++x) greys[smooth] += Px(img, x, y).r > 24 && Px(img, x, y).r < 232;
+        EXPECT_EQ(Px(img, 48, 48), glm::ivec4(255, 255, 255, 255)) << smooth;  // inside the quad
+        EXPECT_EQ(Px(img, 2, 2), glm::ivec4(0, 0, 0, 255)) << smooth;          // far outside
+    }
+    EXPECT_EQ(greys[0], 0);
+    EXPECT_GT(greys[1], 40);  // along the four edges
 }
 
 TEST_F(RenderGl, FogBlendsDistantSurfacesToTheFogColour) {

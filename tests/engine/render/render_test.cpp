@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <tuple>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -615,6 +616,129 @@ TEST_F(RenderFrame, ActiveTerrainAndItsMaterialTemplate) {
     EXPECT_EQ(Terrain::activeTerrain(), nullptr);
 }
 
+// Rolling hills with a cliff: a field whose coarse levels differ from the full one.
+HeightGrid Hills(int samples, float cell, float cliff = 0.0f) {
+    HeightGrid g = HeightGrid::Flat(samples, samples, {cell, cell});
+    for (int z = 0; z < samples; ++z)
+        for (int x = 0; x < samples; ++x)
+            g.At(x, z) = 6.0f * std::sin(static_cast<float>(x) * 0.21f) * std::cos(static_cast<float>(z) * 0.17f) +
+                         (x > samples / 2 ? cliff : 0.0f);
+    return g;
+}
+
+// Every level of detail of every tile is a valid piece of the mesh that keeps within its stated
+// error of the full field, with four times fewer triangles a level; skirts only add to a level.
+TEST_F(RenderFrame, TerrainTilesAtEveryLevelStayWithinTheirError) {
+    const HeightGrid g = Hills(65, 2.0f);
+    auto* t = scene().CreateObject("Ground")->AddComponent<Terrain>(g, Material::Create("Standard"));
+    const Mesh& m = *t->mesh();
+    std::string why;
+    ASSERT_TRUE(m.IsValid(&why)) << why;
+    ASSERT_EQ(t->tileCount(), 4u);  // 64 cells a side, 32 a tile
+    const auto& v = m.vertices();
+    const auto& idx = m.indices();
+    for (size_t tile = 0; tile < t->tileCount(); ++tile) {
+        EXPECT_EQ(t->TileError(tile, 0), 0.0f);
+        for (int d = 0; d < Terrain::kDetailLevels; ++d) {
+            SCOPED_TRACE(testing::Message() << "tile " << tile << " level " << d);
+            const SubMesh surface = m.subMeshes()[t->TileSubMesh(tile, d, false)];
+            const SubMesh skirted = m.subMeshes()[t->TileSubMesh(tile, d, true)];
+            EXPECT_EQ(surface.indexStart, skirted.indexStart);
+            EXPECT_GT(skirted.indexCount, surface.indexCount);
+            EXPECT_EQ(surface.indexCount, 32u * 32u * 6u >> (2 * d));
+            // The full field's samples under each coarse triangle lie within the error of its plane.
+            for (uint32_t k = surface.indexStart; k < surface.indexStart + surface.indexCount; k += 3) {
+                const glm::vec3 a = v[idx[k]], b = v[idx[k + 1]], c = v[idx[k + 2]];
+                const glm::vec3 n = glm::cross(b - a, c - a);
+                ASSERT_GT(n.y, 0.0f) << "the surface faces up";
+                const glm::vec3 p = (a + b + c) / 3.0f;
+                const float planeY = a.y - (n.x * (p.x - a.x) + n.z * (p.z - a.z)) / n.y;
+                EXPECT_LE(std::abs(g.Sample(p.x, p.z) - planeY), t->TileError(tile, d) + 1e-3f);
+            }
+        }
+    }
+    // A flat field is exact at every level and needs no skirts.
+    auto* flat = scene().CreateObject("Flat")->AddComponent<Terrain>(HeightGrid::Flat(33, 33, {1, 1}, 2.0f));
+    EXPECT_EQ(flat->TileError(0, 3), 0.0f);
+    EXPECT_EQ(flat->mesh()->subMeshes()[flat->TileSubMesh(0, 3, true)].indexCount,
+              flat->mesh()->subMeshes()[flat->TileSubMesh(0, 3, false)].indexCount);
+}
+
+// The level of each tile follows its distance and the quality's pixel budget; skirts only where
+// neighbours differ; a budget of zero draws every tile in full.
+TEST_F(RenderFrame, TerrainTilesFarAwayAreDrawnCoarser) {
+    GameObject* g = scene().CreateObject("Ground");
+    g->transform().SetPosition({-8, 0, 0});
+    auto* t = g->AddComponent<Terrain>(Hills(257, 2.0f), Material::Create("Standard"));
+    AddCamera({0, 8, 1}, {10, 0, 0});  // at the near edge, looking across the field
+    auto detailOf = [&](const DrawItem& it) {
+        for (size_t tile = 0; tile < t->tileCount(); ++tile)
+            for (int d = 0; d < Terrain::kDetailLevels; ++d)
+                for (bool skirts : {false, true})
+                    if (it.subMesh == t->TileSubMesh(tile, d, skirts)) return std::make_tuple(static_cast<int>(tile), d, skirts);
+        return std::make_tuple(-1, -1, false);
+    };
+    auto levels = renderer().qualityLevels();
+    for (float budget : {2.0f, 0.0f}) {
+        SCOPED_TRACE(budget);
+        for (auto& l : levels) l.terrainError = budget;
+        renderer().SetQualityLevels(levels);
+        std::map<int, int> detail;  // by tile
+        std::map<int, bool> skirted;
+        int farthest = 0;
+        for (const DrawItem& it : Frame().passes[0].opaque) {
+            if (it.mesh != t->mesh().get()) continue;
+            const auto [tile, d, skirts] = detailOf(it);
+            ASSERT_GE(tile, 0) << "not a tile's submesh";
+            detail[tile] = d;
+            skirted[tile] = skirts;
+            if (glm::length(glm::vec2(t->tileBounds()[static_cast<size_t>(tile)].center.x, t->tileBounds()[static_cast<size_t>(tile)].center.z)) > 320.0f)
+                farthest = std::max(farthest, d);
+        }
+        ASSERT_FALSE(detail.empty());
+        if (budget == 0.0f) {
+            for (const auto& [tile, d] : detail) EXPECT_EQ(d, 0) << tile;
+            for (const auto& [tile, s] : skirted) EXPECT_FALSE(s) << tile;
+            continue;
+        }
+        EXPECT_EQ(detail[0], 0);  // the tile under the camera
+        EXPECT_GT(farthest, 0);
+        for (const auto& [tile, d] : detail) {
+            bool differs = false;
+            for (int n : t->TileNeighbours(static_cast<size_t>(tile)))
+                if (n >= 0 && detail.count(n) && detail[n] != d) differs = true;
+            EXPECT_TRUE(!differs || skirted[tile]) << "tile " << tile << " meets a neighbour at another level";
+        }
+    }
+}
+
+// Ground gentler than the sun is high cannot shadow anything above it, so it stays out of the
+// shadow map; a cliff steeper than the sun does cast.
+TEST_F(RenderFrame, TerrainCastsShadowsOnlyWhereItCanBlockTheSun) {
+    AddCamera({0, 10, -20}, {20, 0, 0});
+    GameObject* sun = scene().CreateObject("Sun");
+    sun->AddComponent<Light>(LightType::Directional)->transform().SetEulerAngles({50, -30, 0});
+    renderer().SetQualityLevel(4);
+    struct Case {
+        const char* name;
+        float cliff;  // metres, over one 2 m cell
+        bool casts;
+    };
+    for (const Case& c : {Case{"rolling", 0.0f, false}, Case{"cliff", 20.0f, true}}) {
+        SCOPED_TRACE(c.name);
+        GameObject* g = scene().CreateObject(c.name);
+        g->transform().SetPosition({-64, 0, -64});
+        auto* t = g->AddComponent<Terrain>(Hills(65, 2.0f, c.cliff), Material::Create("Standard"));
+        const auto& pass = Frame().passes[0];
+        ASSERT_TRUE(pass.shadow.enabled);
+        size_t tiles = 0;
+        for (const DrawItem& it : pass.shadow.casters) tiles += it.mesh == t->mesh().get();
+        EXPECT_EQ(tiles > 0, c.casts);
+        engine.Destroy(g);
+        engine.Frame();
+    }
+}
+
 // ---- textures
 
 TEST_F(RenderFrame, TemporaryTexturesAreReusedAndFreedWhenIdle) {
@@ -694,7 +818,11 @@ TEST(Overlay, QuadsMergeWhileTextureClipAndBlendingStay) {
     b.Quad({3, 0, 1, 1}, Colors::White, t);
     b.SetClip(OverlayRect{0, 0, 0, 0});
     b.Quad({4, 0, 1, 1}, Colors::White, t);  // clipped away entirely
+    b.SetClip(std::nullopt);
+    b.Quad({0, 0, 1280, 720}, Color(0, 0, 0, 0), t);  // blended at no opacity: changes nothing
     ASSERT_EQ(b.commands().size(), 3u);
+    b.Quad({0, 0, 1280, 720}, Color(0, 0, 0, 0), t, glm::vec4(0, 0, 1, 1), false);  // unblended: it does
+    ASSERT_EQ(b.commands().size(), 4u);
     EXPECT_EQ(b.commands()[0].indexCount, 12u);
     EXPECT_TRUE(b.commands()[2].clip.has_value());
     // The top edge shows the top of the picture.

@@ -224,8 +224,8 @@ TEST_F(GroundTest, ATruckStandingStillStampsTheSamePlaceEveryFrameInWheelOrder) 
     for (const auto& b : stamps) EXPECT_EQ(b.scissor, stamps[0].scissor);
 }
 
-// The departure from copying the whole map twice per stamp: each draw of the brush, and each
-// catch-up copy the two textures need, touches only the rectangle around the frame's marks.
+// The departure from copying the whole map twice per stamp: each draw of the brush, and each copy
+// back from the scratch texture it draws into, touches only the rectangle around the frame's marks.
 TEST_F(GroundTest, EveryStampDrawsOnlyItsRectangle) {
     GameObject* ground = MakeFlatGround(scene());
     wheelTracks* t = MakeTracks(scene(), ground, {{10, 0.5f, 12}, {12, 0.5f, 12}, {10, 0.5f, 8}, {12, 0.5f, 8}});
@@ -241,7 +241,11 @@ TEST_F(GroundTest, EveryStampDrawsOnlyItsRectangle) {
     for (const auto& b : blits) {
         ASSERT_TRUE(b.scissor.has_value()) << "a copy of the whole map";
         EXPECT_LE(static_cast<long>(b.scissor->width) * b.scissor->height, kMaxStampTexels);
-        EXPECT_EQ(b.destination->width(), 1024);
+        // Into the map, or into a scratch texture no larger than a rectangle that stands in for it.
+        EXPECT_EQ(b.destination->blitSize(), glm::ivec2(1024));
+        if (b.destination->width() != 1024) {
+            EXPECT_LE(static_cast<long>(b.destination->width()) * b.destination->height(), 2 * kMaxStampTexels);
+        }
         texels += static_cast<long>(b.scissor->width) * b.scissor->height;
     }
     // Far below the two full copies (2 × 1024²) that each mark would otherwise make.

@@ -49,7 +49,6 @@ TEST_F(GroundGl, TheBrushAddsASoftDiscOfRedAroundItsCoordinate) {
     const glm::vec2 uv = (glm::vec2(100, 60) + 0.5f) / 256.0f;  // a texel's centre
     const float size = 10.0f / 256.0f;                          // ten texels
     ASSERT_TRUE(StampBrush(*map, brush, uv, size, 0.3f));
-    map->Commit();
     EXPECT_NEAR(Texel(*map, 100, 60).r, 0.3f, 1e-4f);   // full strength in the middle
     EXPECT_NEAR(Texel(*map, 103, 60).r, 0.3f, 1e-4f);   // still inside a third of the radius
     const float edge = Texel(*map, 107, 60).r;          // soft towards the rim
@@ -60,12 +59,10 @@ TEST_F(GroundGl, TheBrushAddsASoftDiscOfRedAroundItsCoordinate) {
     EXPECT_EQ(Texel(*map, 100, 60).a, 0.0f);
     // Stamps add up and stop at 1.
     for (int i = 0; i < 5; ++i) ASSERT_TRUE(StampBrush(*map, brush, uv, size, 0.3f));
-    map->Commit();
     EXPECT_FLOAT_EQ(Texel(*map, 100, 60).r, 1.0f);
     // The pointer painter's colour reaches the other channels too.
     brush.SetColor("_color", Color(1, 0, 0, 1));
     ASSERT_TRUE(StampBrush(*map, brush, (glm::vec2(30, 200) + 0.5f) / 256.0f, size, 0.5f));
-    map->Commit();
     EXPECT_NEAR(Texel(*map, 30, 200).a, 0.5f, 1e-4f);
 }
 
