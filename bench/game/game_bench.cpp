@@ -122,11 +122,12 @@ BENCHMARK(BM_LevelRun)
 // Offscreen frames of the play scene while the autopilot drives, each waited for (glFinish), so the
 // time is the whole frame on this machine's GL, game work included. RB_BENCH_SIZE=WxH draws at
 // another size (a tiny one leaves the per-triangle work, which the software renderer does on the
-// main thread, without the per-pixel work).
+// main thread, without the per-pixel work); RB_BENCH_WEATHER=1 or 2 drives at night or in the rain.
 void BM_PlayFrame(benchmark::State& state) {
     SessionOptions o;
     o.offscreen = true;
     if (const char* w = std::getenv("RB_BENCH_SIZE")) std::sscanf(w, "%dx%d", &o.width, &o.height);
+    if (const char* w = std::getenv("RB_BENCH_WEATHER")) o.weather = std::atoi(w);
     PlaySession s(o);
     if (!s.error().empty()) return state.SkipWithError(s.error().c_str());
     Renderer& r = s.engine().System<Renderer>();
