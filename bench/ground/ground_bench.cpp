@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/offscreen_gl.h"
 #include "engine/core/engine.h"
 #include "engine/platform/sdl_window.h"
 #include "engine/render/gl/gl_backend.h"
@@ -30,34 +31,7 @@ namespace {
 constexpr int kMap = 1024;
 constexpr int kWheels = 4;
 
-struct Offscreen {
-    std::unique_ptr<SdlWindow> window;
-    std::unique_ptr<Engine> engine;
-    std::string error;
-    explicit Offscreen(int width = 64, int height = 64) {
-        WindowDesc d;
-        d.width = width;
-        d.height = height;
-        d.offscreen = true;
-        d.vsync = false;
-        d.resizable = false;
-        window = SdlWindow::Create(d, &error);
-        if (!window) return;
-        auto backend = CreateGlBackend(*window, &error);
-        if (!backend) {
-            window.reset();
-            return;
-        }
-        engine = std::make_unique<Engine>();
-        engine->System<Renderer>().SetBackend(std::move(backend));
-    }
-    ~Offscreen() {
-        engine.reset();
-        window.reset();
-    }
-    bool ok() const { return engine != nullptr; }
-    Renderer& renderer() { return engine->System<Renderer>(); }
-};
+using bench::Offscreen;
 
 // A truck crossing the map: four tyres 1.8 m apart across and 2.8 m along, on a ground `metres` wide.
 struct Wheels {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/common/offscreen_gl.h"
 #include "engine/core/engine.h"
 #include "engine/platform/sdl_window.h"
 #include "engine/render/gl/gl_backend.h"
@@ -22,35 +23,7 @@ using namespace rb;
 
 namespace {
 
-struct Offscreen {
-    std::unique_ptr<SdlWindow> window;
-    std::unique_ptr<Engine> engine;
-    std::string error;
-
-    Offscreen(int w, int h) {
-        WindowDesc d;
-        d.width = w;
-        d.height = h;
-        d.offscreen = true;
-        d.vsync = false;
-        d.resizable = false;
-        window = SdlWindow::Create(d, &error);
-        if (!window) return;
-        auto backend = CreateGlBackend(*window, &error);
-        if (!backend) {
-            window.reset();
-            return;
-        }
-        engine = std::make_unique<Engine>();
-        engine->System<Renderer>().SetBackend(std::move(backend));
-    }
-    ~Offscreen() {
-        engine.reset();
-        window.reset();
-    }
-    bool ok() const { return engine != nullptr; }
-    Renderer& renderer() { return engine->System<Renderer>(); }
-};
+using bench::Offscreen;
 
 // Times each iteration by hand and adds the median and 99th percentile (milliseconds).
 template <class F>
