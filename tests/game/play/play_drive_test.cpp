@@ -30,17 +30,8 @@ struct Drive : PlayWorld {
     GameObject* driver = nullptr;
 
     void Open(int mode, int level, int truck = 0) {
-        Prefs::SetInt("Mode", mode);
-        Prefs::SetInt(KeysFor(mode).levelChoice, level);
         Prefs::SetInt(KeysFor(mode).unlockCounter, level);
-        Prefs::SetInt("Car", truck);
-        ProcessState::PickupNo = truck;
-        engine->System<UiSystem>();
-        engine->RegisterScene(1, "MainScene", [](Scene&) {});
-        engine->RegisterScene(2, "PlayScene", [](Scene& s) { BuildPlayScene(s); });
-        engine->StartScene(2);
-        engine->Frame();
-        h = engine->FindObjectOfType<PickUpTruckPlayHandler>();
+        h = OpenPlayScene(mode, level, truck);
         ASSERT_NE(h, nullptr) << LastPlayDataError();
     }
     void Autopilot(bool on) {

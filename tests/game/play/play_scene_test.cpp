@@ -30,19 +30,7 @@ namespace {
 
 struct PlaySceneTest : PlayWorld {
     PickUpTruckPlayHandler* h = nullptr;
-    void Open(int mode, int level, int truck = 0) {
-        Prefs::SetInt("Mode", mode);
-        Prefs::SetInt(KeysFor(mode).levelChoice, level);
-        Prefs::SetInt("Car", truck);
-        ProcessState::PickupNo = truck;
-        engine->System<UiSystem>();
-        engine->RegisterScene(1, "MainScene", [](Scene&) {});
-        engine->RegisterScene(2, "PlayScene", [](Scene& s) { BuildPlayScene(s); });
-        engine->StartScene(2);
-        engine->Frame();
-        engine->Frame();
-        h = engine->FindObjectOfType<PickUpTruckPlayHandler>();
-    }
+    void Open(int mode, int level, int truck = 0) { h = OpenPlayScene(mode, level, truck, 2); }
     GameObject* Named(const std::string& n) { return engine->Find(n); }
 };
 

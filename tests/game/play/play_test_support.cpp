@@ -5,6 +5,8 @@
 #include "engine/audio/audio_source.h"
 #include "engine/input/input.h"
 #include "engine/vehicle/player_vehicles.h"
+#include "engine/ui/ui_system.h"
+#include "game/scenes/play_scene.h"
 #include "game/state/game_state.h"
 
 namespace rb::game::testing {
@@ -41,6 +43,19 @@ void PlayWorld::RunGame(double seconds) {
     const double end = engine->time().time + seconds - 1e-9;
     // A frame's game step is capped; at a lowered time scale this takes long, so tests keep it short.
     while (engine->time().time < end) engine->Frame();
+}
+
+PickUpTruckPlayHandler* PlayWorld::OpenPlayScene(int mode, int level, int truck, int frames) {
+    Prefs::SetInt("Mode", mode);
+    Prefs::SetInt(KeysFor(mode).levelChoice, level);
+    Prefs::SetInt("Car", truck);
+    ProcessState::PickupNo = truck;
+    engine->System<UiSystem>();
+    engine->RegisterScene(1, "MainScene", [](Scene&) {});
+    engine->RegisterScene(2, "PlayScene", [](Scene& s) { BuildPlayScene(s); });
+    engine->StartScene(2);
+    for (int i = 0; i < frames; ++i) engine->Frame();
+    return engine->FindObjectOfType<PickUpTruckPlayHandler>();
 }
 
 }  // namespace rb::game::testing

@@ -7,6 +7,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/prefs/prefs.h"
+#include "game/play/pick_up_truck_play_handler.h"
 #include "game/play/play_services.h"
 
 namespace rb::game::testing {
@@ -58,6 +59,9 @@ struct PlayWorld : ::testing::Test {
     ~PlayWorld() override;
     // A new engine (a new process, as far as scenes go); the store and process-wide values stay.
     void Restart();
+    // The real play scene on a level, as the menus leave it: "Mode", the mode's level choice and the
+    // truck written, the scene started and `frames` frames run. Null when no handler came up.
+    PickUpTruckPlayHandler* OpenPlayScene(int mode, int level, int truck = 0, int frames = 1);
     // Runs frames for `seconds` of real time.
     void RunReal(double seconds) { engine->RunFor(seconds); }
     // Runs frames until `seconds` of game time have passed (the clock runs at 60 frames a second).

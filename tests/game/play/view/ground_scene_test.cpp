@@ -24,16 +24,7 @@ struct GroundScene : PlayWorld {
     PickUpTruckPlayHandler* h = nullptr;
     GameObject* truck = nullptr;
     void Open(int mode, int level, int truckIndex = 0) {
-        Prefs::SetInt("Mode", mode);
-        Prefs::SetInt(KeysFor(mode).levelChoice, level);
-        Prefs::SetInt("Car", truckIndex);
-        ProcessState::PickupNo = truckIndex;
-        engine->System<UiSystem>();
-        engine->RegisterScene(1, "MainScene", [](Scene&) {});
-        engine->RegisterScene(2, "PlayScene", [](Scene& s) { BuildPlayScene(s); });
-        engine->StartScene(2);
-        engine->Frame();
-        h = engine->FindObjectOfType<PickUpTruckPlayHandler>();
+        h = OpenPlayScene(mode, level, truckIndex);
         ASSERT_NE(h, nullptr) << LastPlayDataError();
         truck = h->ChosenTruck();
         ASSERT_NE(truck, nullptr);
