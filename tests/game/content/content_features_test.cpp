@@ -3,6 +3,8 @@
 // trucks' extras; and the loader refusing bad entries of them.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <filesystem>
 #include <fstream>
 
@@ -33,14 +35,20 @@ struct World : ::testing::Test {
     std::unique_ptr<Engine> engine;
     World() {
         Prefs::Use(store.get());
+        Open();
+    }
+    // A new engine on the flat ground, with whatever `more` adds to the scene.
+    void Open(const std::function<void(Scene&)>& more = {}) {
+        engine = nullptr;
         PlayerVehicles::Reset();
         engine = std::make_unique<Engine>();
         engine->System<AudioSystem>();
-        engine->RegisterScene(0, "Test", [](Scene& s) {
+        engine->RegisterScene(0, "Test", [more](Scene& s) {
             GameObject* g = s.CreateObject("Ground");
             g->SetLayer(LayerMask::NameToLayer("Ground"));
             g->transform().SetPosition(glm::vec3(0, -0.5f, 0));
             g->AddComponent<BoxCollider>()->SetSize(glm::vec3(60, 1, 400));
+            if (more) more(s);
         });
         engine->StartScene(0);
     }
@@ -97,22 +105,13 @@ TEST_F(World, MudHoldsTheTruckBackOnlyWhileItIsOverIt) {
     ASSERT_GT(dry, 10.0f);
 
     // The same drive again, with mud from the start line on.
-    engine = nullptr;
-    PlayerVehicles::Reset();
-    engine = std::make_unique<Engine>();
-    engine->System<AudioSystem>();
-    engine->RegisterScene(0, "Test", [](Scene& s) {
-        GameObject* g = s.CreateObject("Ground");
-        g->SetLayer(LayerMask::NameToLayer("Ground"));
-        g->transform().SetPosition(glm::vec3(0, -0.5f, 0));
-        g->AddComponent<BoxCollider>()->SetSize(glm::vec3(60, 1, 400));
+    Open([](Scene& s) {
         GameObject* m = s.CreateObject("Mud1");
         m->transform().SetPosition(glm::vec3(0, 0, -100));
         auto* mud = m->AddComponent<MudPatch>();
         mud->size = glm::vec3(16, 3, 120);
         mud->drag = 1.0f;
     });
-    engine->StartScene(0);
     v = Truck();
     Run(6.0);
     const float muddy = v->speed();
