@@ -1,6 +1,7 @@
 #include "engine/render/renderer.h"
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -286,6 +287,16 @@ void Renderer::UpdateParticles(float dt) {
     });
 }
 
+namespace {
+// The submeshes to draw: all of them, or `only` alone (a terrain tile) when it is one of them.
+std::pair<size_t, size_t> SubMeshRange(const Mesh& mesh, int only) {
+    const size_t subs = std::max<size_t>(mesh.subMeshes().size(), 1);
+    if (only < 0) return {0, subs};
+    const size_t s = static_cast<size_t>(only);
+    return {std::min(s, subs), std::min(s + 1, subs)};
+}
+}  // namespace
+
 void Renderer::BuildPass(Camera& cam, CameraPass& pass, const Environment& env, const std::vector<LightItem>& lights) {
     const QualityLevel& q = quality();
     const Transform& ct = cam.transform();
@@ -315,9 +326,8 @@ void Renderer::BuildPass(Camera& cam, CameraPass& pass, const Environment& env, 
         }
         const glm::mat3 nm = NormalMatrix(model);
         const float dist = glm::length(wb.center - camPos);
-        const size_t subs = std::max<size_t>(mesh.subMeshes().size(), 1);
-        for (size_t s = onlySub >= 0 ? static_cast<size_t>(onlySub) : 0; s < subs && !mats.empty(); ++s) {
-            if (onlySub >= 0 && s != static_cast<size_t>(onlySub)) break;
+        const auto [first, end] = SubMeshRange(mesh, onlySub);
+        for (size_t s = first; s < end && !mats.empty(); ++s) {
             const Material* m = mats[std::min(s, mats.size() - 1)].get();
             if (!m) continue;
             DrawItem it{&mesh, static_cast<uint32_t>(s), m, model, nm, dist, castShadows};
@@ -417,9 +427,8 @@ void Renderer::BuildPass(Camera& cam, CameraPass& pass, const Environment& env, 
         auto addCaster = [&](const Mesh& mesh, const std::vector<std::shared_ptr<Material>>& mats, const glm::mat4& model,
                              const Bounds& wb, int onlySub = -1) {
             if (!lightFrustum.Sees(wb.center, glm::length(wb.extents))) return;
-            const size_t subs = std::max<size_t>(mesh.subMeshes().size(), 1);
-            for (size_t s = onlySub >= 0 ? static_cast<size_t>(onlySub) : 0; s < subs && !mats.empty(); ++s) {
-                if (onlySub >= 0 && s != static_cast<size_t>(onlySub)) break;
+            const auto [first, end] = SubMeshRange(mesh, onlySub);
+            for (size_t s = first; s < end && !mats.empty(); ++s) {
                 const Material* m = mats[std::min(s, mats.size() - 1)].get();
                 if (!m || !m->shader()->castShadows() || m->renderQueue() >= RenderQueue::Transparent) continue;
                 sp.casters.push_back({&mesh, static_cast<uint32_t>(s), m, model, glm::mat3(1.0f), 0.0f, true});
