@@ -275,6 +275,10 @@ public:
     bool ClearTexture(RenderTexture& texture, const Color& color, std::string* error) override {
         return inner_->ClearTexture(texture, color, error);
     }
+    bool CopyTexels(const RenderTexture& source, const IntRect& rect, RenderTexture& destination, glm::ivec2 to,
+                    std::string* error) override {
+        return inner_->CopyTexels(source, rect, destination, to, error);
+    }
     bool ReadFrame(Bitmap& out, std::string* error) override {
         if (shown_->Read(out)) return true;
         return inner_->ReadFrame(out, error);

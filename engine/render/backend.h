@@ -110,6 +110,10 @@ public:
     virtual bool Blit(const Texture* source, RenderTexture& destination, const Material* material,
                       const std::optional<IntRect>& scissor, std::string* error) = 0;
     virtual bool ClearTexture(RenderTexture& texture, const Color& color, std::string* error) = 0;
+    // Copies the source's texels inside `rect` (source pixels, bottom-left origin) to the same size at
+    // `to` in the destination, texel for texel; both textures have the same format. No shader runs.
+    virtual bool CopyTexels(const RenderTexture& source, const IntRect& rect, RenderTexture& destination,
+                            glm::ivec2 to, std::string* error) = 0;
     // The last finished frame as shown, top row first.
     virtual bool ReadFrame(Bitmap& out, std::string* error) = 0;
     // Float RGBA of a render texture, bottom row first.

@@ -286,18 +286,6 @@ void main() { rb_FragColor = texture(_MainTex, v_uv); }
 #endif
 )";
 
-// Texels copied exactly, from the source texel _Offset.xy below and left of the one written.
-const char* kCopyTexels = R"(
-#ifdef VERTEX
-RB_BLIT_VERTEX
-#endif
-#ifdef FRAGMENT
-uniform sampler2D _MainTex;
-uniform vec4 _Offset;
-void main() { rb_FragColor = texelFetch(_MainTex, ivec2(gl_FragCoord.xy) - ivec2(_Offset.xy), 0); }
-#endif
-)";
-
 // Edge smoothing over the finished 3D picture. Where the brightness changes sharply, the pixel is
 // blended with its neighbours along the edge (across the gradient of four half-texel taps, each
 // the mean of a 2x2 block), so a stair-stepped edge reads as a straight one. Flat areas pass
@@ -449,7 +437,6 @@ void RegisterBuiltinShaders(std::vector<ShaderDesc>& out) {
     out.push_back(Make("Sprites/Billboard", std::string(kSurfaceVertex) + kBillboard, particles,
                        {{"_Color", white}, {"_MainTex", whiteTex}, {"_MainTex_ST", st}}, false));
     out.push_back(Make("Hidden/BlitCopy", kBlitCopy, fullScreen, {{"_MainTex", whiteTex}}, false));
-    out.push_back(Make("Hidden/CopyTexels", kCopyTexels, fullScreen, {{"_MainTex", whiteTex}, {"_Offset", glm::vec4(0.0f)}}, false));
     out.push_back(Make("Hidden/SmoothEdges", kSmoothEdges, fullScreen, {{"_MainTex", whiteTex}, {"_MainTex_TexelSize", glm::vec4(1.0f)}}, false));
     out.push_back(Make("Hidden/ShadowCaster", kShadowCaster, opaque, {}, false));
     out.push_back(Make("Hidden/Error", kError, opaque, {}, false));

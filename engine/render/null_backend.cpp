@@ -19,6 +19,9 @@ public:
         return true;
     }
     bool ClearTexture(RenderTexture&, const Color&, std::string*) override { return true; }
+    bool CopyTexels(const RenderTexture&, const IntRect&, RenderTexture&, glm::ivec2, std::string*) override {
+        return true;
+    }
     bool ReadFrame(Bitmap&, std::string* error) override {
         if (error) *error = "no picture: the game runs headless (use --offscreen or a window)";
         return false;

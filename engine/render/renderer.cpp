@@ -160,6 +160,19 @@ bool Renderer::Blit(const Texture* source, RenderTexture& destination, const Mat
     return backend_->Blit(source, destination, material, scissor, error);
 }
 
+bool Renderer::CopyTexels(const RenderTexture& source, const IntRect& rect, RenderTexture& destination, glm::ivec2 to,
+                          std::string* error) {
+    if (&source == &destination) {
+        if (error) *error = "a copy cannot read and write the same texture";
+        return false;
+    }
+    if (source.format() != destination.format()) {
+        if (error) *error = "a texel copy needs two textures of the same format";
+        return false;
+    }
+    return backend_->CopyTexels(source, rect, destination, to, error);
+}
+
 bool Renderer::Clear(RenderTexture& texture, const Color& color, std::string* error) {
     return backend_->ClearTexture(texture, color, error);
 }

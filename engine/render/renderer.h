@@ -81,6 +81,9 @@ public:
     bool Blit(const Texture* source, RenderTexture& destination, const Material* material = nullptr,
               const std::optional<IntRect>& scissor = std::nullopt, std::string* error = nullptr);
     bool Clear(RenderTexture& texture, const Color& color, std::string* error = nullptr);
+    // Texels of `rect` in source to `to` in destination, unchanged (two textures of one format).
+    bool CopyTexels(const RenderTexture& source, const IntRect& rect, RenderTexture& destination, glm::ivec2 to,
+                    std::string* error = nullptr);
     bool ReadPixels(const RenderTexture& texture, std::vector<float>& rgba, std::string* error = nullptr);
     bool CompileShader(const Shader& shader, std::string* log = nullptr);
 

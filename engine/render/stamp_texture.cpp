@@ -37,14 +37,12 @@ bool StampTexture::Stamp(const Material& brush, const IntRect& rectIn) {
         scratch_ = RenderTexture::Create(w, h, 0, format_);
         scratch_->name = "stamp scratch";
     }
-    if (!copy_) copy_ = Material::Create("Hidden/CopyTexels");
     Renderer& r = Renderer::Current();
     // The brush over the rectangle as if the scratch were that part of the map...
     scratch_->SetBlitWindow({rect.x, rect.y}, {width_, height_});
     if (!r.Blit(map_.get(), *scratch_, &brush, rect)) return false;
     // ...and its texels back into the map.
-    copy_->SetVector("_Offset", glm::vec4(static_cast<float>(rect.x), static_cast<float>(rect.y), 0.0f, 0.0f));
-    return r.Blit(scratch_.get(), *map_, copy_.get(), rect);
+    return r.CopyTexels(*scratch_, {0, 0, rect.width, rect.height}, *map_, {rect.x, rect.y});
 }
 
 }  // namespace rb

@@ -40,7 +40,6 @@ private:
     TextureFormat format_;
     std::shared_ptr<RenderTexture> map_;
     std::shared_ptr<RenderTexture> scratch_;  // grows to the largest rectangle stamped so far
-    std::shared_ptr<Material> copy_;
 };
 
 }  // namespace rb

@@ -403,6 +403,27 @@ public:
         return true;
     }
 
+    // A framebuffer blit without scaling: the driver copies memory, no shader and no rasterising
+    // (on the software renderer a draw costs a round of its threads however small).
+    bool CopyTexels(const RenderTexture& source, const IntRect& rect, RenderTexture& destination, glm::ivec2 to,
+                    std::string* error) override {
+        GlTexture* src = RenderTarget(const_cast<RenderTexture&>(source));
+        GlTexture* dst = RenderTarget(destination);
+        if (!src || !dst) {
+            if (error) *error = "cannot make the textures of a copy";
+            return false;
+        }
+        if (rect.empty()) return true;
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, src->fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, dst->fbo);
+        SetScissor(std::nullopt);
+        glBlitFramebuffer(rect.x, rect.y, rect.x + rect.width, rect.y + rect.height, to.x, to.y, to.x + rect.width,
+                          to.y + rect.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, dst->fbo);
+        ++stats_.blits;
+        return true;
+    }
+
     bool ClearTexture(RenderTexture& t, const Color& c, std::string* error) override {
         GlTexture* g = RenderTarget(t);
         if (!g) {

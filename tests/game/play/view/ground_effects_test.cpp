@@ -53,6 +53,9 @@ public:
         return true;
     }
     bool ClearTexture(RenderTexture&, const Color&, std::string*) override { return true; }
+    bool CopyTexels(const RenderTexture&, const IntRect&, RenderTexture&, glm::ivec2, std::string*) override {
+        return true;
+    }
     bool ReadFrame(Bitmap&, std::string*) override { return false; }
     bool ReadTexture(const RenderTexture&, std::vector<float>&, std::string*) override { return false; }
     bool CompileShader(const Shader&, std::string*) override { return false; }
