@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(t.requiredAds >= 0 && t.requiredAds <= 100);
         FUZZ_CHECK(t.wheelCount == 4 || t.wheelCount == 6);
         const auto& h = t.handling;
-        FUZZ_CHECK(Within(h.mass, 200, 20000) && Within(h.engineTorque, 100, 50000) && Within(h.topSpeedKmh, 10, 400));
+        FUZZ_CHECK(Within(h.mass, 200, 20000) && Within(h.engineTorque, 50, 5000) && Within(h.topSpeedKmh, 10, 400));
         FUZZ_CHECK(Within(h.brakeTorque, 100, 100000) && Within(h.steerAngle, 5, 60) && Within(h.grip, 0.1f, 5));
         FUZZ_CHECK(Within(h.suspensionDistance, 0.02f, 2) && Within(h.suspensionSpring, 100, 1e6f) &&
                    Within(h.suspensionDamper, 0, 2e5f));
