@@ -62,7 +62,7 @@ double Seconds(F&& f) {
 // game is when it shows the frame. Args: the ground's width in metres (the brush is a tyre's width,
 // never under a texel) and whether the frame's marks go in one draw (the game's way) or a stamp each.
 // On the play scene's 1000 m terrain the tyres lie within a few texels of each other, so a stamp
-// each overlaps the one before and needs a round of the map's two textures of its own.
+// each would need a draw and a copy back of its own.
 constexpr int kCopiesPerWait = 4;
 
 void BM_GroundStampVersusFullCopy(benchmark::State& state) {

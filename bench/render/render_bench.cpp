@@ -54,7 +54,7 @@ void BM_EmptyFrame(benchmark::State& state) {
         o.renderer().Finish();
     });
 }
-BENCHMARK(BM_EmptyFrame)->Arg(0)->Arg(4)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EmptyFrame)->Arg(0)->Arg(2)->Arg(4)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The renderer's showcase by day, night and rain, at a quality level.
 void BM_ShowcaseFrame(benchmark::State& state) {

@@ -48,7 +48,7 @@ bool StampBrush(StampTexture& map, Material& brush, const glm::vec2& uv, float s
 // The game's brush applies up to four marks in one draw, one after another ("_Coordinate",
 // "_Coordinate1" … "_Coordinate3", "_Marks" of them), with the same result as a stamp each. On a
 // large terrain a truck's tyres lie within a few texels of each other, so their rectangles overlap
-// and separate stamps would each need a round of the map's two textures (and a wait for the device).
+// and separate stamps would each need a draw and a copy back of their own.
 inline constexpr int kMaxMarksPerStamp = 4;
 // Marks are drawn together only while their rectangles fit in this many texels.
 inline constexpr long kMaxStampTexels = 64 * 64;
