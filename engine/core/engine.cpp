@@ -167,6 +167,7 @@ void Engine::ProcessRemovals() {
             c->MarkRemoved();
             detail::ContentChanged();
             g.scene().CompactBehaviours();  // before the component is freed: the list holds raw pointers
+            g.scene().UnindexComponent(c);
             auto& list = g.components_;
             list.erase(std::remove_if(list.begin(), list.end(), [c](auto& e) { return e.component.get() == c; }),
                        list.end());
@@ -218,11 +219,12 @@ GameObject* Engine::FindWithTag(std::string_view tag) const {
     if (const Memo* m = Recall(Memo::ByTag, tag, typeid(void), false)) return static_cast<GameObject*>(m->result);
     GameObject* found = nullptr;
     for (Scene* s : {active_.get(), persistent_.get()}) {
-        for (const auto& o : s->objects())
-            if (o->CompareTag(tag) && o->activeInHierarchy() && !o->IsPendingRemoval()) {
-                found = o.get();
-                break;
-            }
+        if (const std::vector<GameObject*>* tagged = s->Tagged(tag))
+            for (GameObject* o : *tagged)
+                if (o->activeInHierarchy() && !o->IsPendingRemoval()) {
+                    found = o;
+                    break;
+                }
         if (found) break;
     }
     Remember(Memo::ByTag, tag, typeid(void), false, found);
@@ -232,8 +234,9 @@ GameObject* Engine::FindWithTag(std::string_view tag) const {
 std::vector<GameObject*> Engine::FindObjectsWithTag(std::string_view tag) const {
     std::vector<GameObject*> out;
     for (Scene* s : {active_.get(), persistent_.get()})
-        for (const auto& o : s->objects())
-            if (o->CompareTag(tag) && o->activeInHierarchy() && !o->IsPendingRemoval()) out.push_back(o.get());
+        if (const std::vector<GameObject*>* tagged = s->Tagged(tag))
+            for (GameObject* o : *tagged)
+                if (o->activeInHierarchy() && !o->IsPendingRemoval()) out.push_back(o);
     return out;
 }
 

@@ -84,11 +84,13 @@ public:
     T* FindObjectOfType(bool includeInactive = false) const {
         if (const Memo* m = Recall(Memo::OfType, {}, typeid(T), includeInactive)) return static_cast<T*>(m->result);
         T* found = nullptr;
+        std::vector<T*> all;
         for (Scene* s : {active_.get(), persistent_.get()}) {
-            for (const auto& o : s->objects())
-                if (!o->IsPendingRemoval() && (includeInactive || o->activeInHierarchy()))
-                    if ((found = o->GetComponent<T>())) break;
-            if (found) break;
+            s->CollectOfType<T>(includeInactive, all);
+            if (!all.empty()) {
+                found = all.front();
+                break;
+            }
         }
         Remember(Memo::OfType, {}, typeid(T), includeInactive, found);
         return found;
@@ -101,10 +103,7 @@ public:
             for (void* p : m->all) out.push_back(static_cast<T*>(p));
             return out;
         }
-        for (Scene* s : {active_.get(), persistent_.get()})
-            for (const auto& o : s->objects())
-                if (!o->IsPendingRemoval() && (includeInactive || o->activeInHierarchy()))
-                    for (T* c : o->GetComponents<T>()) out.push_back(c);
+        for (Scene* s : {active_.get(), persistent_.get()}) s->CollectOfType<T>(includeInactive, out);
         Remember(Memo::AllOfType, {}, typeid(T), includeInactive, nullptr, std::vector<void*>(out.begin(), out.end()));
         return out;
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
+#include <utility>
 
 #include "engine/core/engine.h"
 #include "engine/core/scene.h"
@@ -94,10 +95,26 @@ void GameObject::SetRootOrder(int index) {
     roots.insert(roots.begin() + index, this);
 }
 
+void GameObject::SetName(std::string n) {
+    if (n == name_) return;
+    std::string old = std::exchange(name_, std::move(n));
+    scene_->Renamed(this, old);
+    detail::ContentChanged();
+}
+
+void GameObject::SetTag(std::string t) {
+    if (t == tag_) return;
+    std::string old = std::exchange(tag_, std::move(t));
+    scene_->Retagged(this, old);
+    detail::ContentChanged();
+}
+
 void GameObject::Attach(std::unique_ptr<Component> c, Cloner cloner) {
     Component* raw = c.get();
     raw->owner_ = this;
+    raw->serial_ = detail::nextSerial++;
     components_.push_back({std::move(c), cloner});
+    scene_->IndexComponent(raw);
     scene_->engine().SafeCall(*raw, "OnAttached", [raw] { raw->OnAttached(); });
     if (auto* b = dynamic_cast<Behaviour*>(raw)) scene_->behaviours_.push_back(b);
     detail::ContentChanged();

@@ -31,6 +31,9 @@ inline void ActivationChanged() { ++activationEpoch; }
 // while this and the activation count stay put.
 inline uint64_t contentVersion = 1;
 inline void ContentChanged() { ++contentVersion; }
+// Numbers objects as they enter a scene's list and components as they are attached, so a scene's
+// look-up lists can be kept in the order of the scene's own list.
+inline uint64_t nextSerial = 1;
 }  // namespace detail
 
 // Anything attached to an object. Plain components carry data (colliders, renderers, UI widgets);
@@ -63,6 +66,7 @@ private:
     friend class Scene;
     friend class Engine;
     GameObject* owner_ = nullptr;
+    uint64_t serial_ = 0;           // when attached (detail::nextSerial)
     bool deliveredActive_ = false;  // last active state delivered, so no state is delivered twice
 };
 
@@ -124,15 +128,9 @@ public:
     GameObject& operator=(const GameObject&) = delete;
 
     const std::string& name() const { return name_; }
-    void SetName(std::string n) {
-        name_ = std::move(n);
-        detail::ContentChanged();
-    }
+    void SetName(std::string n);
     const std::string& tag() const { return tag_; }
-    void SetTag(std::string t) {
-        tag_ = std::move(t);
-        detail::ContentChanged();
-    }
+    void SetTag(std::string t);
     bool CompareTag(std::string_view t) const { return tag_ == t; }
     int layer() const { return layer_; }
     void SetLayer(int l) { layer_ = l; }
@@ -224,6 +222,7 @@ private:
     void SetRootOrder(int index);
 
     Scene* scene_;
+    uint64_t serial_ = 0;  // when it entered its scene's list (detail::nextSerial)
     std::string name_;
     std::string tag_ = "Untagged";
     int layer_ = 0;

@@ -20,6 +20,7 @@ GameObject* Scene::CreateObject(std::string name, Transform* parent) {
     objects_.push_back(std::make_unique<GameObject>(*this, std::move(name)));
     detail::ContentChanged();
     GameObject* g = objects_.back().get();
+    IndexObject(g);
     roots_.push_back(g);
     if (parent) g->transform().SetParent(parent, false);
     return g;
@@ -28,7 +29,7 @@ GameObject* Scene::CreateObject(std::string name, Transform* parent) {
 GameObject* Scene::CopyTree(const GameObject& src, Transform* parent, std::vector<GameObject*>& created) {
     GameObject* g = CreateObject(src.name(), nullptr);
     created.push_back(g);
-    g->tag_ = src.tag_;
+    g->SetTag(src.tag_);
     g->layer_ = src.layer_;
     g->activeSelf_ = src.activeSelf_;
     detail::ActivationChanged();
@@ -77,14 +78,83 @@ GameObject* Scene::Instantiate(const GameObject& original, const glm::vec3& posi
 }
 
 GameObject* Scene::Find(std::string_view name) const {
-    GameObject* inactive = nullptr;
-    for (const auto& o : objects_) {
-        if (o->name() != name) continue;
-        if (o->activeInHierarchy()) return o.get();
-        if (!inactive) inactive = o.get();
-    }
-    return inactive;
+    const std::vector<GameObject*>* named = Named(name);
+    if (!named) return nullptr;
+    for (GameObject* g : *named)
+        if (g->activeInHierarchy()) return g;
+    return named->front();
 }
+
+const std::vector<GameObject*>* Scene::Named(std::string_view name) const {
+    const auto it = byName_.find(name);
+    return it == byName_.end() ? nullptr : &it->second;
+}
+
+const std::vector<GameObject*>* Scene::Tagged(std::string_view tag) const {
+    const auto it = byTag_.find(tag);
+    return it == byTag_.end() ? nullptr : &it->second;
+}
+
+void Scene::AddInOrder(ObjectIndex& index, const std::string& key, GameObject* g) {
+    std::vector<GameObject*>& list = index[key];
+    auto earlier = [](const GameObject* a, const GameObject* b) { return a->serial_ < b->serial_; };
+    list.insert(std::upper_bound(list.begin(), list.end(), g, earlier), g);
+}
+
+void Scene::Drop(ObjectIndex& index, const std::string& key, GameObject* g) {
+    const auto it = index.find(key);
+    if (it == index.end()) return;
+    std::erase(it->second, g);
+    if (it->second.empty()) index.erase(it);
+}
+
+void Scene::IndexObject(GameObject* g) {
+    // It joins the end of objects_, so it takes the newest number.
+    g->serial_ = detail::nextSerial++;
+    AddInOrder(byName_, g->name_, g);
+    AddInOrder(byTag_, g->tag_, g);
+    for (auto& e : g->components_) IndexComponent(e.component.get());
+}
+
+void Scene::UnindexObjects(const std::vector<GameObject*>& gone) {
+    if (gone.empty()) return;
+    const std::unordered_set<const GameObject*> set(gone.begin(), gone.end());
+    auto leaving = [&](GameObject* g) { return set.count(g) > 0; };
+    auto clean = [&](ObjectIndex& index, auto key) {
+        std::unordered_set<std::string> keys;
+        for (GameObject* g : gone) keys.insert(key(*g));
+        for (const std::string& k : keys)
+            if (auto it = index.find(k); it != index.end()) {
+                std::erase_if(it->second, leaving);
+                if (it->second.empty()) index.erase(it);
+            }
+    };
+    clean(byName_, [](const GameObject& g) { return g.name_; });
+    clean(byTag_, [](const GameObject& g) { return g.tag_; });
+    std::unordered_set<std::type_index> types;
+    for (GameObject* g : gone)
+        for (auto& e : g->components_) types.insert(typeid(*e.component));
+    for (const std::type_index& t : types)
+        if (auto it = byType_.find(t); it != byType_.end())
+            std::erase_if(it->second, [&](Component* c) { return set.count(c->owner_) > 0; });
+}
+
+void Scene::Renamed(GameObject* g, const std::string& old) {
+    Drop(byName_, old, g);
+    AddInOrder(byName_, g->name_, g);
+}
+
+void Scene::Retagged(GameObject* g, const std::string& old) {
+    Drop(byTag_, old, g);
+    AddInOrder(byTag_, g->tag_, g);
+}
+
+void Scene::IndexComponent(Component* c) { byType_[typeid(*c)].push_back(c); }
+
+void Scene::UnindexComponent(Component* c) {
+    if (auto it = byType_.find(typeid(*c)); it != byType_.end()) std::erase(it->second, c);
+}
+
 
 void Scene::MakeLive() {
     live_ = true;
@@ -107,6 +177,7 @@ void Scene::Adopt(std::unique_ptr<GameObject> obj) {
     detail::ContentChanged();
     if (!g->transform().parent()) roots_.push_back(g);
     objects_.push_back(std::move(obj));
+    IndexObject(g);
 }
 
 std::unique_ptr<GameObject> Scene::Release(GameObject* g) {
@@ -114,6 +185,7 @@ std::unique_ptr<GameObject> Scene::Release(GameObject* g) {
     if (it == objects_.end()) return nullptr;
     std::unique_ptr<GameObject> out = std::move(*it);
     objects_.erase(it);
+    UnindexObjects({g});
     roots_.erase(std::remove(roots_.begin(), roots_.end(), g), roots_.end());
     std::unordered_set<Behaviour*> mine;
     for (auto& e : g->components_)
@@ -170,7 +242,7 @@ void Scene::RemoveNow(GameObject* root) {
             c->MarkRemoved();
             detail::ContentChanged();
         }
-        for (SceneSystem* s : systemOrder_) s->OnObjectRemoved(*g);
+        for (SceneSystem* s : g->scene_->systemOrder_) s->OnObjectRemoved(*g);
         g->MarkRemoved();
         detail::ContentChanged();
     }
@@ -181,9 +253,26 @@ void Scene::RemoveNow(GameObject* root) {
         g->transform().parent_ = nullptr;
     }
     detail::ActivationChanged();
-    std::unordered_set<GameObject*> dead(tree.begin(), tree.end());
+    // A tree can reach into another scene (an object made under a survivor's child): each object
+    // leaves its own scene's lists, or that scene would keep a removed object for ever.
+    std::vector<GameObject*> mine, elsewhere;
+    for (GameObject* g : tree) (g->scene_ == this ? mine : elsewhere).push_back(g);
+    while (!elsewhere.empty()) {
+        Scene* other = elsewhere.front()->scene_;
+        std::vector<GameObject*> theirs, rest;
+        for (GameObject* g : elsewhere) (g->scene_ == other ? theirs : rest).push_back(g);
+        other->Forget(theirs);
+        elsewhere = std::move(rest);
+    }
+    Forget(mine);
+}
+
+void Scene::Forget(const std::vector<GameObject*>& gone) {
+    if (gone.empty()) return;
+    const std::unordered_set<GameObject*> dead(gone.begin(), gone.end());
     roots_.erase(std::remove_if(roots_.begin(), roots_.end(), [&](GameObject* g) { return dead.count(g) > 0; }), roots_.end());
     CompactBehaviours();
+    UnindexObjects(gone);
     objects_.erase(std::remove_if(objects_.begin(), objects_.end(), [&](auto& p) { return dead.count(p.get()) > 0; }),
                    objects_.end());
 }

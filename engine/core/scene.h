@@ -1,4 +1,7 @@
 #pragma once
+#include <algorithm>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -46,6 +49,34 @@ public:
 
     // By name, inactive objects included; an active one wins over inactive ones of the same name.
     GameObject* Find(std::string_view name) const;
+    // Every object of the scene with this name or tag, in the order of objects(); nullptr for none.
+    const std::vector<GameObject*>* Named(std::string_view name) const;
+    const std::vector<GameObject*>* Tagged(std::string_view tag) const;
+    // Appends the scene's components that are a T (alive, on objects not queued for removal, active
+    // in the hierarchy unless includeInactive), in the order a walk over objects() would meet them.
+    template <class T>
+    void CollectOfType(bool includeInactive, std::vector<T*>& out) const {
+        struct Found {
+            uint64_t object, component;
+            T* item;
+        };
+        std::vector<Found> found;
+        for (const auto& [type, list] : byType_) {
+            // One list holds one type, so its first entry answers for all of them.
+            if (list.empty() || !dynamic_cast<T*>(list.front())) continue;
+            for (Component* c : list) {
+                const GameObject& g = c->gameObject();
+                if (c->IsAlive() && !g.IsPendingRemoval() && (includeInactive || g.activeInHierarchy()))
+                    found.push_back({g.serial_, c->serial_, dynamic_cast<T*>(c)});
+            }
+        }
+        auto before = [](const Found& a, const Found& b) {
+            return a.object != b.object ? a.object < b.object : a.component < b.component;
+        };
+        if (!std::is_sorted(found.begin(), found.end(), before)) std::sort(found.begin(), found.end(), before);
+        out.reserve(out.size() + found.size());
+        for (const Found& f : found) out.push_back(f.item);
+    }
 
     template <class T, class... Args>
     T& System(Args&&... args) {
@@ -74,8 +105,17 @@ private:
     std::unique_ptr<GameObject> Release(GameObject* obj);
     void MakeLive();
     void RemoveNow(GameObject* obj);
+    void Forget(const std::vector<GameObject*>& gone);  // removed objects of this scene leave its lists
     void RemoveAll();
     void CompactBehaviours();
+    // The look-up lists, kept as objects enter and leave, are renamed or retagged, and as
+    // components are attached and freed.
+    void IndexObject(GameObject* g);
+    void UnindexObjects(const std::vector<GameObject*>& gone);
+    void Renamed(GameObject* g, const std::string& old);
+    void Retagged(GameObject* g, const std::string& old);
+    void IndexComponent(Component* c);
+    void UnindexComponent(Component* c);
 
     Engine* engine_;
     int buildIndex_;
@@ -84,6 +124,16 @@ private:
     std::vector<std::unique_ptr<GameObject>> objects_;
     std::vector<GameObject*> roots_;
     std::vector<Behaviour*> behaviours_;
+    struct TextHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    using ObjectIndex = std::unordered_map<std::string, std::vector<GameObject*>, TextHash, std::equal_to<>>;
+    ObjectIndex byName_, byTag_;
+    // By each component's own (most derived) type.
+    std::unordered_map<std::type_index, std::vector<Component*>> byType_;
+    static void AddInOrder(ObjectIndex& index, const std::string& key, GameObject* g);
+    static void Drop(ObjectIndex& index, const std::string& key, GameObject* g);
     std::unordered_map<std::type_index, std::unique_ptr<SceneSystem>> systems_;
     std::vector<SceneSystem*> systemOrder_;
 };

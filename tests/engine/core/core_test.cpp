@@ -377,6 +377,96 @@ TEST(Scenes, FindCoversInactiveAndPrefersActive) {
     EXPECT_EQ(engine.FindObjectsWithTag("Coin"), std::vector<GameObject*>{off});
 }
 
+// The scenes keep look-up lists by name, tag and type; after any mix of changes, every look-up must
+// answer what a walk over the scenes' objects in order would.
+namespace lookup {
+struct Part : Component {};
+struct Wheel : Part {};  // found as a Part too
+struct Motor : Behaviour {};
+
+template <class T>
+std::vector<T*> Walk(Engine& e, bool includeInactive) {
+    std::vector<T*> out;
+    for (Scene* s : {&e.activeScene(), &e.persistentScene()})
+        for (const auto& o : s->objects())
+            if (!o->IsPendingRemoval() && (includeInactive || o->activeInHierarchy()))
+                for (T* c : o->GetComponents<T>()) out.push_back(c);
+    return out;
+}
+
+GameObject* WalkByName(Engine& e, const std::string& name) {
+    for (Scene* s : {&e.activeScene(), &e.persistentScene()})
+        for (const auto& o : s->objects())
+            if (o->name() == name && o->activeInHierarchy()) return o.get();
+    for (Scene* s : {&e.activeScene(), &e.persistentScene()})
+        for (const auto& o : s->objects())
+            if (o->name() == name) return o.get();
+    return nullptr;
+}
+
+std::vector<GameObject*> WalkByTag(Engine& e, const std::string& tag) {
+    std::vector<GameObject*> out;
+    for (Scene* s : {&e.activeScene(), &e.persistentScene()})
+        for (const auto& o : s->objects())
+            if (o->CompareTag(tag) && o->activeInHierarchy() && !o->IsPendingRemoval()) out.push_back(o.get());
+    return out;
+}
+}  // namespace lookup
+
+TEST(Scenes, LookUpsMatchAWalkOverTheObjectsAfterAnyChanges) {
+    using namespace lookup;
+    const std::vector<std::string> names = {"a", "b", "c", "a(Clone)"}, tags = {"Untagged", "Coin", "Goal"};
+    for (uint32_t seed = 1; seed <= 20; ++seed) {
+        Engine engine;
+        uint32_t state = seed;
+        auto next = [&](uint32_t n) {
+            state = state * 1664525u + 1013904223u;
+            return (state >> 8) % n;
+        };
+        auto anyObject = [&]() -> GameObject* {
+            std::vector<GameObject*> all;
+            for (Scene* s : {&engine.activeScene(), &engine.persistentScene()})
+                for (const auto& o : s->objects())
+                    if (!o->IsPendingRemoval()) all.push_back(o.get());
+            return all.empty() ? nullptr : all[next(static_cast<uint32_t>(all.size()))];
+        };
+        for (int step = 0; step < 300; ++step) {
+            GameObject* g = anyObject();
+            switch (next(g ? 11 : 1)) {
+                case 0: engine.activeScene().CreateObject(names[next(3)], g && next(2) ? &g->transform() : nullptr); break;
+                case 1: g->SetName(names[next(4)]); break;
+                case 2: g->SetTag(tags[next(3)]); break;
+                case 3: next(2) ? (void)g->AddComponent<Wheel>() : (void)g->AddComponent<Part>(); break;
+                case 4: g->AddComponent<Motor>(); break;
+                case 5:
+                    if (auto* p = g->GetComponent<Part>()) engine.Destroy(p);
+                    break;
+                case 6: engine.Destroy(g); break;
+                case 7: g->SetActive(!g->activeSelf()); break;
+                case 8:  // copies whole trees, so the count is held down
+                    if (engine.activeScene().objects().size() < 60) g->scene().Instantiate(*g);
+                    break;
+                case 9:
+                    if (&g->scene() == &engine.activeScene() && !g->transform().parent()) engine.KeepAcrossLoads(*g);
+                    break;
+                default: engine.Frame(); break;
+            }
+            for (bool inactive : {false, true}) {
+                ASSERT_EQ(engine.FindObjectsOfType<Part>(inactive), Walk<Part>(engine, inactive)) << seed << "/" << step;
+                ASSERT_EQ(engine.FindObjectsOfType<Wheel>(inactive), Walk<Wheel>(engine, inactive)) << seed << "/" << step;
+                const auto motors = Walk<Motor>(engine, inactive);
+                ASSERT_EQ(engine.FindObjectOfType<Motor>(inactive), motors.empty() ? nullptr : motors.front());
+            }
+            for (const std::string& n : names) ASSERT_EQ(engine.Find(n), WalkByName(engine, n)) << seed << "/" << step;
+            for (const std::string& t : tags) {
+                const auto tagged = WalkByTag(engine, t);
+                ASSERT_EQ(engine.FindObjectsWithTag(t), tagged) << seed << "/" << step;
+                ASSERT_EQ(engine.FindWithTag(t), tagged.empty() ? nullptr : tagged.front());
+            }
+        }
+    }
+}
+
 // Look-ups are remembered between frames; each change they depend on must show in the next one.
 TEST(Scenes, LookUpsSeeEveryChangeSinceTheLastOne) {
     Engine engine;
