@@ -14,18 +14,27 @@ OUT = os.path.join(HERE, "pictures")
 
 
 def write_png(path, width, height, pixel):
+    # Indexed colour (a palette of at most 256): the pictures are gradients with a mark, and a third
+    # of the bytes to inflate makes them quicker to decode than 8-bit RGB, with the same pixels.
+    palette = {}
     rows = bytearray()
     for y in range(height):
         rows.append(0)  # no filter
         for x in range(width):
-            rows.extend(pixel(x, y))
+            colour = tuple(pixel(x, y))
+            if colour not in palette:
+                palette[colour] = len(palette)
+            rows.append(palette[colour])
+    if len(palette) > 256:
+        raise SystemExit(f"{path}: {len(palette)} colours do not fit a palette")
 
     def chunk(kind, data):
         body = kind + data
         return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
 
     png = b"\x89PNG\r\n\x1a\n"
-    png += chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))  # 8-bit RGB
+    png += chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 3, 0, 0, 0))  # 8-bit indexed
+    png += chunk(b"PLTE", b"".join(bytes(c) for c in palette))
     png += chunk(b"IDAT", zlib.compress(bytes(rows), 9))
     png += chunk(b"IEND", b"")
     with open(path, "wb") as f:
