@@ -1,6 +1,7 @@
 #include "engine/core/scene.h"
 
 #include <algorithm>
+#include <string_view>
 #include <unordered_set>
 
 #include "engine/core/engine.h"
@@ -118,25 +119,33 @@ void Scene::IndexObject(GameObject* g) {
 
 void Scene::UnindexObjects(const std::vector<GameObject*>& gone) {
     if (gone.empty()) return;
-    const std::unordered_set<const GameObject*> set(gone.begin(), gone.end());
-    auto leaving = [&](GameObject* g) { return set.count(g) > 0; };
+    // Every object here is already marked removed, and no other removed object is left in this
+    // scene's lists, so "not alive" picks exactly them: a few instructions an entry where a hash
+    // look-up cost tens, and a level's teardown scans the big lists once for every root it removes.
+    auto leaving = [](const GameObject* g) { return !g->IsAlive(); };
     auto clean = [&](ObjectIndex& index, auto key) {
-        std::unordered_set<std::string> keys;
+        std::unordered_set<std::string_view> keys;
         for (GameObject* g : gone) keys.insert(key(*g));
-        for (const std::string& k : keys)
+        for (const std::string_view k : keys)
             if (auto it = index.find(k); it != index.end()) {
                 std::erase_if(it->second, leaving);
                 if (it->second.empty()) index.erase(it);
             }
     };
-    clean(byName_, [](const GameObject& g) { return g.name_; });
-    clean(byTag_, [](const GameObject& g) { return g.tag_; });
+    clean(byName_, [](const GameObject& g) -> std::string_view { return g.name_; });
+    clean(byTag_, [](const GameObject& g) -> std::string_view { return g.tag_; });
     std::unordered_set<std::type_index> types;
     for (GameObject* g : gone)
         for (auto& e : g->components_) types.insert(typeid(*e.component));
     for (const std::type_index& t : types)
         if (auto it = byType_.find(t); it != byType_.end())
-            std::erase_if(it->second, [&](Component* c) { return set.count(c->owner_) > 0; });
+            std::erase_if(it->second, [](const Component* c) { return !c->owner_->IsAlive(); });
+}
+
+void Scene::UnindexObject(GameObject* g) {
+    Drop(byName_, g->name_, g);
+    Drop(byTag_, g->tag_, g);
+    for (auto& e : g->components_) UnindexComponent(e.component.get());
 }
 
 void Scene::Renamed(GameObject* g, const std::string& old) {
@@ -185,7 +194,7 @@ std::unique_ptr<GameObject> Scene::Release(GameObject* g) {
     if (it == objects_.end()) return nullptr;
     std::unique_ptr<GameObject> out = std::move(*it);
     objects_.erase(it);
-    UnindexObjects({g});
+    UnindexObject(g);
     roots_.erase(std::remove(roots_.begin(), roots_.end(), g), roots_.end());
     std::unordered_set<Behaviour*> mine;
     for (auto& e : g->components_)
@@ -269,12 +278,11 @@ void Scene::RemoveNow(GameObject* root) {
 
 void Scene::Forget(const std::vector<GameObject*>& gone) {
     if (gone.empty()) return;
-    const std::unordered_set<GameObject*> dead(gone.begin(), gone.end());
-    roots_.erase(std::remove_if(roots_.begin(), roots_.end(), [&](GameObject* g) { return dead.count(g) > 0; }), roots_.end());
+    auto dead = [](const GameObject* g) { return !g->IsAlive(); };
+    std::erase_if(roots_, dead);
     CompactBehaviours();
     UnindexObjects(gone);
-    objects_.erase(std::remove_if(objects_.begin(), objects_.end(), [&](auto& p) { return dead.count(p.get()) > 0; }),
-                   objects_.end());
+    std::erase_if(objects_, [&](const std::unique_ptr<GameObject>& p) { return dead(p.get()); });
 }
 
 }  // namespace rb

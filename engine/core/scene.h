@@ -111,7 +111,8 @@ private:
     // The look-up lists, kept as objects enter and leave, are renamed or retagged, and as
     // components are attached and freed.
     void IndexObject(GameObject* g);
-    void UnindexObjects(const std::vector<GameObject*>& gone);
+    void UnindexObjects(const std::vector<GameObject*>& gone);  // objects already marked removed
+    void UnindexObject(GameObject* g);                          // a live object moving to another scene
     void Renamed(GameObject* g, const std::string& old);
     void Retagged(GameObject* g, const std::string& old);
     void IndexComponent(Component* c);
