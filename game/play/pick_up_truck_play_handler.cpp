@@ -57,16 +57,19 @@ void PickUpTruckPlayHandler::ApplyWeather() {
             sun(1.1f);
             look.ambientLight = DayColor;
             look.skybox = SkyboxDay;
+            look.fogColor = DayFog;
             break;
         case 1:
             sun(0.1f);
             look.ambientLight = NightColor;
             look.skybox = SkyboxNight;
+            look.fogColor = NightFog;
             break;
         case 2:
             sun(0.3f);
             look.ambientLight = RainColor;
             look.skybox = SkyboxNight;
+            look.fogColor = RainFog;
             Show(RAIN, true);
             break;
         default: break;

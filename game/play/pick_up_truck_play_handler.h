@@ -61,6 +61,11 @@ public:
     glm::vec4 DayColor{0.55f, 0.58f, 0.62f, 1.0f};
     glm::vec4 NightColor{0.08f, 0.09f, 0.16f, 1.0f};
     glm::vec4 RainColor{0.25f, 0.27f, 0.3f, 1.0f};
+    // The far hills fade into the fog: by day it is the haze of the sky's horizon, by night and in
+    // rain it has to be as dark as their skies, or the hills glow against the stars.
+    Color DayFog{0.6f, 0.65f, 0.7f, 1.0f};
+    Color NightFog{0.04f, 0.05f, 0.09f, 1.0f};
+    Color RainFog{0.1f, 0.11f, 0.14f, 1.0f};
     std::shared_ptr<Material> SkyboxDay, SkyboxNight;
     Ref<Slider> CameraZoomSlider;
     Ref<Shoot3DManager> _shoot3DManager;

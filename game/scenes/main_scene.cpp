@@ -329,7 +329,8 @@ void BuildMainScene(Scene& scene, const std::vector<TruckData>& trucksIn) {
                                       Call(menu, mp.op, i + 1), kButton, 36);
             auto* button = b->GetComponent<Button>();
             button->SetInteractable(false);
-            GameObject* lock = MakeImage(*b, "LockImage", At(0.5f, 0.5f, 120, 110), vec4(0.12f, 0.12f, 0.14f, 0.85f));
+            // Opaque: the level's number under a see-through cover read as a smudge behind "LOCKED".
+            GameObject* lock = MakeImage(*b, "LockImage", At(0.5f, 0.5f, 108, 98), vec4(0.12f, 0.12f, 0.14f, 1.0f));
             lock->GetComponent<Image>()->raycastTarget = false;
             Label(*lock, "LockText", At(0.5f, 0.5f, 110, 40), "LOCKED", 18);
             GameObject* stars = MakeImage(*b, "ShineStars", At(0.5f, 0.95f, 90, 18), kMark);
@@ -437,8 +438,9 @@ void BuildMainScene(Scene& scene, const std::vector<TruckData>& trucksIn) {
     GameObject* promoCanvas = MakeCanvas(scene, "CrossPromoCanvas", 1000);
     menu->_cppopUpAd = BuildCPInterstitialAd(*promoCanvas);
 
-    // The greeting of the first menu of a process: it informs and never takes the pointer.
-    GameObject* greet = Notice(*canvas, "WelcomS", At(0.5f, 0.62f, 560, 90), "Welcome to Ridgeback!");
+    // The greeting of the first menu of a process: it informs and never takes the pointer, and it
+    // sits in the strip under the bottom row of buttons, where it covers none of the menus' buttons.
+    GameObject* greet = Notice(*canvas, "WelcomS", At(0.5f, 0.015f, 520, 50), "Welcome to Ridgeback!");
     welcome->WelcomS = greet;
 }
 

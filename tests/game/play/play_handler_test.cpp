@@ -164,6 +164,10 @@ TEST_F(MiniPlay, WeatherSetsSunAmbientSkyAndRain) {
         EXPECT_EQ(look.skybox, c.night ? h->SkyboxNight : h->SkyboxDay);
         EXPECT_EQ(look.ambientLight, c.weather == 0 ? h->DayColor : c.weather == 1 ? h->NightColor : h->RainColor);
         EXPECT_EQ(h->RAIN->activeSelf(), c.rain);
+        // The far hills fade into the fog, so under a dark sky it has to be dark too.
+        const float fogLight = (look.fogColor.r + look.fogColor.g + look.fogColor.b) / 3.0f;
+        if (c.night) EXPECT_LT(fogLight, 0.15f);
+        else EXPECT_GT(fogLight, 0.5f);
     }
     // Another value changes nothing.
     Restart();
