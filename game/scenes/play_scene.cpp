@@ -305,9 +305,16 @@ void BuildPlayScene(Scene& scene, const std::vector<TruckData>& trucks, const Le
     Dispatch(Button(*susp, "SuspensionClose", At(180, 45, 160, 50, kSuspSize), "DONE"), hRef, "SuspensionClose");
     susp->SetActive(false);
 
+    // The HUD's lines stay up under these panels: a card behind a panel's rows keeps them from
+    // showing through as smudges between its texts.
+    auto card = [](GameObject& panel, const UiPlace& place) {
+        MakeImage(panel, panel.name() + "Card", place, kCard)->GetComponent<Image>()->raycastTarget = false;
+    };
+
     // Pause menu.
     GameObject* pause = MakePanel(*canvas, "PausePanel", kShade);
     h->PausePanel = pause;
+    card(*pause, At(640, 420, 480, 420));
     Label(*pause, "PauseTitle", At(640, 560, 400, 70), "PAUSED", 48);
     Dispatch(Button(*pause, "Resume", At(640, 450, 260, 70), "RESUME"), hRef, "Resume");
     Dispatch(Button(*pause, "Restart", At(640, 360, 260, 70), "RESTART"), hRef, "Restart");
@@ -318,6 +325,7 @@ void BuildPlayScene(Scene& scene, const std::vector<TruckData>& trucks, const Le
     // Completion panel: the reward offer first, the ways out once the reward is taken.
     GameObject* complete = MakePanel(*canvas, "LevelComplete", kShade);
     h->LevelComplete = complete;
+    card(*complete, At(640, 410, 760, 520));
     Label(*complete, "LevelCompleteTitle", At(640, 600, 600, 70), "<color=#ffc81a>LEVEL COMPLETE</color>", 48);
     Label(*complete, "CoinsCollectedCaption", At(560, 520, 300, 40), "Coins collected", 24);
     h->TCoins_Collect_Complete = Label(*complete, "TCoins_Collect_Complete", At(780, 520, 160, 40), "0", 28)->GetComponent<Text>();
@@ -347,6 +355,7 @@ void BuildPlayScene(Scene& scene, const std::vector<TruckData>& trucks, const Le
     // Failure panel: a continue for an ad, or the ways out.
     GameObject* failed = MakePanel(*canvas, "LevelFailed", kShade);
     h->LevelFailed = failed;
+    card(*failed, At(640, 450, 620, 420));
     Label(*failed, "LevelFailedTitle", At(640, 600, 600, 70), "<color=#e0402a>LEVEL FAILED</color>", 48);
     GameObject* resume = MakePanel(*failed, "ResumeBtnsPanel", kClear, false);
     h->ResumeBtnsPanel = resume;
