@@ -105,6 +105,10 @@ Renderer::~Renderer() {
 
 Renderer& Renderer::Current() { return Engine::Current().System<Renderer>(); }
 Renderer& Renderer::Of(const Component& c) { return c.gameObject().scene().engine().System<Renderer>(); }
+bool Renderer::Pictured(const Component& c) {
+    const Renderer* r = c.gameObject().scene().engine().FindSystem<Renderer>();
+    return r && r->drawsPictures();
+}
 
 void Renderer::SetBackend(std::unique_ptr<RenderBackend> backend) {
     pool_.clear();  // pooled textures belong to the old device

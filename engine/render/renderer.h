@@ -55,6 +55,9 @@ public:
 
     static Renderer& Current();
     static Renderer& Of(const Component& c);
+    // Whether the engine of `c` draws pictures at all (a window or offscreen, not a headless run):
+    // work whose only outcome is the picture can stop when nothing will ever show it.
+    static bool Pictured(const Component& c);
 
     // Null puts the null backend back.
     void SetBackend(std::unique_ptr<RenderBackend> backend);

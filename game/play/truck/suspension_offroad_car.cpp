@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/engine.h"
+#include "engine/render/renderer.h"
 #include "engine/core/time.h"
 
 namespace rb::game {
@@ -115,7 +116,9 @@ void SuspensionOffroadCar::DoSteeringWheelOffset() {
 }
 
 void SuspensionOffroadCar::FixedUpdate() {
-    if (Wheels.empty()) return;
+    // The rig's parts only show the wheels' motion (nothing physical hangs from them), so a run
+    // that draws no pictures leaves them where they are.
+    if (Wheels.empty() || !Renderer::Pictured(*this)) return;
     const float step = static_cast<float>(Time::fixedDeltaTime());
 
     // The visible steering follows the physics steering at SteeringSpeed degrees per second.

@@ -1,6 +1,7 @@
 #include "game/play/view/wheel_tracks.h"
 
 #include "engine/core/engine.h"
+#include "engine/render/renderer.h"
 #include "engine/physics/collider.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/terrain.h"
@@ -13,7 +14,7 @@ void wheelTracks::Start() {
     if (!_drawShader) _drawShader = TrackBrushShader();
     _drawMaterial = std::make_shared<Material>(_drawShader);
     _myMaterial = _terrain ? GroundMaterialOf(*_terrain) : nullptr;
-    if (MapIsPlaced()) MakeMap();
+    if (Renderer::Pictured(*this) && MapIsPlaced()) MakeMap();
 }
 
 bool wheelTracks::MapIsPlaced() const {
@@ -40,6 +41,8 @@ bool wheelTracks::ShowsMap(const RaycastHit& hit) const {
 }
 
 void wheelTracks::Update() {
+    // The marks exist only in the picture: a headless run makes no map and casts no rays for them.
+    if (!Renderer::Pictured(*this)) return;
     // A level without the terrain (a parking lot, roads only) has nothing to mark: no map (16 MB), no
     // rays (the wheels' rays are most of the game's own work in a frame).
     if (!_splatemap) {

@@ -11,6 +11,7 @@
 #include "engine/vehicle/wheel_collider.h"
 #include "game/play/truck/suspension_offroad_car.h"
 #include "game/play/truck/suspension_rig_builder.h"
+#include "../picture_stand_in.h"
 
 using namespace rb;
 using namespace rb::game;
@@ -49,6 +50,7 @@ struct TruckWorld {
 
     explicit TruckWorld(int wheelCount = 4, const char* sceneName = "PlayScene", SuspensionRigDef def = {}) {
         ReleaseSliders();
+        rb::game::testing::DrawPictures(engine);
         engine.RegisterScene(2, sceneName, [&, wheelCount, def](Scene& s) { Build(s, wheelCount, def); });
         engine.StartScene(2);
     }

@@ -31,7 +31,8 @@ using namespace rb::game::testing;
 
 namespace {
 
-// A device without pictures that writes down every copy it is asked for.
+// A device that writes down every copy it is asked for; it says it draws pictures, so the marks,
+// which exist only in the picture, are made.
 class RecordingBackend : public RenderBackend {
 public:
     struct BlitCall {
@@ -42,7 +43,7 @@ public:
     };
     explicit RecordingBackend(std::vector<BlitCall>* log) : log_(log) {}
     std::string name() const override { return "recording"; }
-    bool drawsPictures() const override { return false; }
+    bool drawsPictures() const override { return true; }
     glm::ivec2 screenSize() const override { return {1280, 720}; }
     void BeginFrame(const FrameInfo&) override {}
     void DrawCamera(const CameraPass&) override {}

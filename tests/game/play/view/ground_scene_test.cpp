@@ -10,8 +10,10 @@
 #include "game/play/pick_up_truck_play_handler.h"
 #include "game/play/view/apply_shader_terrain.h"
 #include "game/play/view/dust_p_articles.h"
+#include "game/play/truck/suspension_offroad_car.h"
 #include "game/play/view/wheel_tracks.h"
 #include "game/scenes/play_scene.h"
+#include "../picture_stand_in.h"
 #include "../play_test_support.h"
 
 using namespace rb;
@@ -23,7 +25,8 @@ namespace {
 struct GroundScene : PlayWorld {
     PickUpTruckPlayHandler* h = nullptr;
     GameObject* truck = nullptr;
-    void Open(int mode, int level, int truckIndex = 0) {
+    void Open(int mode, int level, int truckIndex = 0, bool pictures = true) {
+        if (pictures) rb::game::testing::DrawPictures(*engine);
         h = OpenPlayScene(mode, level, truckIndex);
         ASSERT_NE(h, nullptr) << LastPlayDataError();
         truck = h->ChosenTruck();
@@ -110,6 +113,44 @@ TEST_F(GroundScene, ALevelWithoutTheTerrainGetsNoMarks) {
     EXPECT_EQ(tracks->stampCount(), 0);  // the lot is "Ground", but not the terrain's map
     EXPECT_EQ(tracks->_splatemap, nullptr);  // nor is a map kept for it
     EXPECT_EQ(truck->GetComponent<ApplyShaderTerrain>()->loTerrain.get(), nullptr);
+}
+
+// A headless run skips what only the picture shows, and drives exactly as a drawn one does.
+TEST_F(GroundScene, WithoutPicturesNothingIsMarkedOrTurnedAndTheTruckDrivesTheSame) {
+    struct Run {
+        glm::vec3 position;
+        glm::quat rotation;
+        int stamps;
+        bool map;
+        glm::quat spun;  // a part that turns with the wheel
+    };
+    auto drive = [&](bool pictures) {
+        Restart();
+        Open(1, 1, 0, pictures);
+        auto* v = truck->GetComponent<VehicleController>();
+        auto* rig = truck->GetComponentInChildren<SuspensionOffroadCar>(true);
+        EXPECT_NE(rig, nullptr);
+        v->readPlayerControls = false;
+        v->SetEngineOn(true);
+        v->input.throttle = 1.0f;
+        v->input.steer = 0.4f;
+        RunGame(2.0);
+        auto* tracks = truck->GetComponent<wheelTracks>();
+        GameObject* joint = rig ? rig->Wheels.front().SteeringJoint1.get() : nullptr;
+        return Run{truck->transform().position(), truck->transform().rotation(), tracks->stampCount(),
+                   tracks->_splatemap != nullptr, joint ? joint->transform().localRotation() : glm::quat(1, 0, 0, 0)};
+    };
+    const Run headless = drive(false);
+    const Run drawn = drive(true);
+    EXPECT_EQ(headless.stamps, 0);
+    EXPECT_FALSE(headless.map);
+    EXPECT_GT(drawn.stamps, 0);
+    EXPECT_TRUE(drawn.map);
+    EXPECT_NE(drawn.spun, headless.spun);
+    // Bit for bit: neither the marks nor the rig reach the physics.
+    EXPECT_EQ(headless.position, drawn.position);
+    EXPECT_EQ(headless.rotation, drawn.rotation);
+    EXPECT_GT(glm::distance(drawn.position, glm::vec3(0.0f)), 0.0f);
 }
 
 }  // namespace
