@@ -60,6 +60,7 @@ double Percentile(std::vector<double> v, double p) {
 void BM_LevelRun(benchmark::State& state) {
     SessionOptions o;
     o.mode = static_cast<int>(state.range(0));
+    o.pictured = state.range(1) != 0;
     double frameSeconds = 0, physicsSeconds = 0, logicSeconds = 0, gameSeconds = 0;
     long frames = 0, steps = 0;
     std::vector<double> logicPerFrame;  // every frame of every run
@@ -113,9 +114,10 @@ void BM_LevelRun(benchmark::State& state) {
     state.counters["game_s"] = gameSeconds;
     if (!completed) state.SetLabel("the level did not end");
 }
+// pictured:1 runs the level as a drawn one would be, picture-only work included (see SessionOptions).
 BENCHMARK(BM_LevelRun)
-    ->ArgName("mode")
-    ->DenseRange(1, 4)
+    ->ArgNames({"mode", "pictured"})
+    ->ArgsProduct({{1, 2, 3, 4}, {0, 1}})
     ->Iterations(ShortRun() ? 1 : 3)
     ->Unit(benchmark::kMillisecond);
 

@@ -139,6 +139,7 @@ PlaySession::PlaySession(const SessionOptions& opt) {
     engine.System<Renderer>();
     engine.System<RenderEnd>();
     app::RegisterPlaceholderScenes(engine);
+    if (opt.pictured && !opt.offscreen) engine.System<Renderer>().SetBackend(CreatePretendBackend());
     if (opt.offscreen) {
         RuntimeDesc desc;
         desc.mode = DisplayMode::Offscreen;

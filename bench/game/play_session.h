@@ -29,6 +29,9 @@ struct SessionOptions {
     int level = 1;
     int truck = 0;
     bool offscreen = false;  // an offscreen GL surface, 1280 x 720 as `--offscreen` opens
+    // Headless, but as if drawn: the work done only for the picture (wheel marks, the rig's moving
+    // parts) runs as in a window, on a device that draws nothing.
+    bool pictured = false;
     int width = 1280, height = 720;
     bool autopilot = true;
     int weather = 0;  // 0 day, 1 night, 2 rain, as the settings choose

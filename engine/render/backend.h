@@ -125,5 +125,8 @@ public:
 
 // Draws nothing, as fast as possible; its screen is a fixed size so layouts and hit tests work.
 std::unique_ptr<RenderBackend> CreateNullBackend(glm::ivec2 screenSize = {1280, 720});
+// The null device that says it draws pictures: the work done only for the picture (wheel marks,
+// moving parts) runs as in a window, without a GPU. For tests and for measuring that work.
+std::unique_ptr<RenderBackend> CreatePretendBackend(glm::ivec2 screenSize = {1280, 720});
 
 }  // namespace rb

@@ -6,9 +6,9 @@ namespace {
 
 class NullBackend : public RenderBackend {
 public:
-    explicit NullBackend(glm::ivec2 size) : size_(size) {}
-    std::string name() const override { return "null"; }
-    bool drawsPictures() const override { return false; }
+    NullBackend(glm::ivec2 size, bool pretends) : size_(size), pretends_(pretends) {}
+    std::string name() const override { return pretends_ ? "pretend" : "null"; }
+    bool drawsPictures() const override { return pretends_; }
     glm::ivec2 screenSize() const override { return size_; }
     void BeginFrame(const FrameInfo&) override {}
     void DrawCamera(const CameraPass&) override {}
@@ -31,18 +31,24 @@ public:
         return false;
     }
     bool CompileShader(const Shader&, std::string* log) override {
+        if (pretends_) return true;
         if (log) *log = "no GPU: the game runs headless";
         return false;
     }
 
 private:
     glm::ivec2 size_;
+    bool pretends_;
 };
 
 }  // namespace
 
 std::unique_ptr<RenderBackend> CreateNullBackend(glm::ivec2 screenSize) {
-    return std::make_unique<NullBackend>(glm::max(screenSize, glm::ivec2(1)));
+    return std::make_unique<NullBackend>(glm::max(screenSize, glm::ivec2(1)), false);
+}
+
+std::unique_ptr<RenderBackend> CreatePretendBackend(glm::ivec2 screenSize) {
+    return std::make_unique<NullBackend>(glm::max(screenSize, glm::ivec2(1)), true);
 }
 
 }  // namespace rb
