@@ -13,8 +13,6 @@
 
 #include "bench/common/offscreen_gl.h"
 #include "engine/core/engine.h"
-#include "engine/platform/sdl_window.h"
-#include "engine/render/gl/gl_backend.h"
 #include "engine/render/camera.h"
 #include "engine/render/light.h"
 #include "engine/render/render_settings.h"
@@ -81,7 +79,6 @@ void BM_GroundStampVersusFullCopy(benchmark::State& state) {
         if (together) StampBrushMarks(*map, brush, marks, size, 0.06f);
         else
             for (const glm::vec2& uv : marks) StampBrush(*map, brush, uv, size, 0.06f);
-        map->Commit();  // what the renderer does before drawing the frame
         o.renderer().Finish();
     };
     auto copies = [&] {

@@ -13,8 +13,6 @@
 
 #include "bench/common/offscreen_gl.h"
 #include "engine/core/engine.h"
-#include "engine/platform/sdl_window.h"
-#include "engine/render/gl/gl_backend.h"
 #include "engine/render/primitives.h"
 #include "engine/render/render_showcase.h"
 #include "engine/render/renderer.h"

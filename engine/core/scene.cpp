@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 
 #include "engine/core/engine.h"
 
@@ -164,7 +165,6 @@ void Scene::UnindexComponent(Component* c) {
     if (auto it = byType_.find(typeid(*c)); it != byType_.end()) std::erase(it->second, c);
 }
 
-
 void Scene::MakeLive() {
     live_ = true;
     std::vector<GameObject*> all;
@@ -263,21 +263,18 @@ void Scene::RemoveNow(GameObject* root) {
     }
     detail::ActivationChanged();
     // A tree can reach into another scene (an object made under a survivor's child): each object
-    // leaves its own scene's lists, or that scene would keep a removed object for ever.
-    std::vector<GameObject*> mine, elsewhere;
-    for (GameObject* g : tree) (g->scene_ == this ? mine : elsewhere).push_back(g);
-    while (!elsewhere.empty()) {
-        Scene* other = elsewhere.front()->scene_;
-        std::vector<GameObject*> theirs, rest;
-        for (GameObject* g : elsewhere) (g->scene_ == other ? theirs : rest).push_back(g);
-        other->Forget(theirs);
-        elsewhere = std::move(rest);
+    // leaves its own scene's lists, or that scene would keep a removed object for ever. The tree is
+    // split by scene first, since a scene frees its objects as it forgets them.
+    std::vector<std::pair<Scene*, std::vector<GameObject*>>> byScene;
+    for (GameObject* g : tree) {
+        auto it = std::find_if(byScene.begin(), byScene.end(), [g](const auto& p) { return p.first == g->scene_; });
+        if (it == byScene.end()) byScene.push_back({g->scene_, {g}});
+        else it->second.push_back(g);
     }
-    Forget(mine);
+    for (auto& [scene, gone] : byScene) scene->Forget(gone);
 }
 
 void Scene::Forget(const std::vector<GameObject*>& gone) {
-    if (gone.empty()) return;
     auto dead = [](const GameObject* g) { return !g->IsAlive(); };
     std::erase_if(roots_, dead);
     CompactBehaviours();

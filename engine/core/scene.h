@@ -105,7 +105,7 @@ private:
     std::unique_ptr<GameObject> Release(GameObject* obj);
     void MakeLive();
     void RemoveNow(GameObject* obj);
-    void Forget(const std::vector<GameObject*>& gone);  // removed objects of this scene leave its lists
+    void Forget(const std::vector<GameObject*>& gone);  // removed objects of this scene leave its lists (and are freed)
     void RemoveAll();
     void CompactBehaviours();
     // The look-up lists, kept as objects enter and leave, are renamed or retagged, and as

@@ -1,8 +1,8 @@
 #include "engine/render/renderer.h"
 
 #include <algorithm>
-#include <utility>
 #include <cmath>
+#include <utility>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -67,6 +67,14 @@ bool NeedsSkirts(const Terrain& t, const std::vector<int>& detail, size_t tile) 
     for (int n : t.TileNeighbours(tile))
         if (n >= 0 && detail[static_cast<size_t>(n)] != detail[tile]) return true;
     return false;
+}
+
+// The sub-mesh each tile is drawn with this frame: its level of detail, with skirts or without.
+std::vector<int> TerrainTileMeshes(const Terrain& t, const std::vector<int>& detail) {
+    std::vector<int> subs(detail.size());
+    for (size_t i = 0; i < detail.size(); ++i)
+        subs[i] = static_cast<int>(t.TileSubMesh(i, detail[i], NeedsSkirts(t, detail, i)));
+    return subs;
 }
 
 }  // namespace
@@ -363,16 +371,17 @@ void Renderer::BuildPass(Camera& cam, CameraPass& pass, const Environment& env, 
                                                : glm::vec2(backend_->screenSize()) * std::clamp(q.resolutionScale, 0.25f, 1.0f);
     const float pixelsPerRadian =
         cam.orthographic ? 0.0f : targetPixels.y * cam.rect.w / (2.0f * std::tan(glm::radians(cam.fieldOfView) * 0.5f));
-    std::vector<std::pair<const Terrain*, std::vector<int>>> terrainDetail;
+    // Each terrain's tile sub-meshes, chosen once for the view and for its shadow.
+    std::vector<std::pair<const Terrain*, std::vector<int>>> terrainTiles;
     terrains_.ForEach([&](Terrain& t) {
         if (!t.enabled || !t.mesh() || !t.materialTemplate || t.mesh()->indices().empty() || t.tileCount() == 0) return;
         const glm::mat4 model = t.transform().localToWorldMatrix();
         const auto& tiles = t.tileBounds();
-        terrainDetail.emplace_back(&t, TerrainDetail(t, model, camPos, pixelsPerRadian, q.terrainError));
-        const std::vector<int>& detail = terrainDetail.back().second;
+        terrainTiles.emplace_back(&t, TerrainTileMeshes(t, TerrainDetail(t, model, camPos, pixelsPerRadian, q.terrainError)));
+        const std::vector<int>& subs = terrainTiles.back().second;
         for (size_t i = 0; i < tiles.size(); ++i)
             addItems(*t.mesh(), {t.materialTemplate}, model, t.castShadows, tiles[i].Transformed(model), t.gameObject().layer(),
-                     static_cast<int>(t.TileSubMesh(i, detail[i], NeedsSkirts(t, detail, i))));
+                     subs[i]);
     });
     if (!billboardQuad_) billboardQuad_ = Primitives::Quad();
     billboards_.ForEach([&](Billboard& b) {
@@ -460,15 +469,14 @@ void Renderer::BuildPass(Camera& cam, CameraPass& pass, const Environment& env, 
         // The terrain casts its shadow as the view draws it, so the two surfaces agree; a sun that
         // stands steeper over it than its steepest slope cannot be blocked by it anywhere above it,
         // and then it is left out of the map (filling the map with ground is most of the pass).
-        for (const auto& [t, detail] : terrainDetail) {
+        for (const auto& [t, subs] : terrainTiles) {
             if (!t->castShadows) continue;
             const glm::mat4 model = t->transform().localToWorldMatrix();
             const glm::vec3 sunLocal = glm::inverse(glm::mat3(model)) * env.sunDirection;
             if (sunLocal.y > t->steepestSlope() * glm::length(glm::vec2(sunLocal.x, sunLocal.z))) continue;
             const auto& tiles = t->tileBounds();
             for (size_t i = 0; i < tiles.size(); ++i)
-                addCaster(*t->mesh(), {t->materialTemplate}, model, tiles[i].Transformed(model),
-                          static_cast<int>(t->TileSubMesh(i, detail[i], NeedsSkirts(*t, detail, i))));
+                addCaster(*t->mesh(), {t->materialTemplate}, model, tiles[i].Transformed(model), subs[i]);
         }
         stats_.shadowCasters += static_cast<int>(sp.casters.size());
     }

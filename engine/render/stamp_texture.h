@@ -31,9 +31,6 @@ public:
     // Draws the brush over `rect` (texels, lower-left origin): the brush reads the current contents
     // as "_MainTex" (at the same texture coordinate) and writes the new ones.
     bool Stamp(const Material& brush, const IntRect& rect);
-    // Nothing to wait for: a stamp is in the map as soon as it is drawn. (For callers written when
-    // stamps showed only once committed.)
-    void Commit() {}
 
 private:
     int width_, height_;

@@ -118,6 +118,7 @@ TEST_F(GroundScene, ALevelWithoutTheTerrainGetsNoMarks) {
 // A headless run skips what only the picture shows, and drives exactly as a drawn one does.
 TEST_F(GroundScene, WithoutPicturesNothingIsMarkedOrTurnedAndTheTruckDrivesTheSame) {
     struct Run {
+        float driven;  // metres from the start
         glm::vec3 position;
         glm::quat rotation;
         int stamps;
@@ -134,10 +135,11 @@ TEST_F(GroundScene, WithoutPicturesNothingIsMarkedOrTurnedAndTheTruckDrivesTheSa
         v->SetEngineOn(true);
         v->input.throttle = 1.0f;
         v->input.steer = 0.4f;
+        const glm::vec3 start = truck->transform().position();
         RunGame(2.0);
         auto* tracks = truck->GetComponent<wheelTracks>();
         GameObject* joint = rig ? rig->Wheels.front().SteeringJoint1.get() : nullptr;
-        return Run{truck->transform().position(), truck->transform().rotation(), tracks->stampCount(),
+        return Run{glm::distance(start, truck->transform().position()), truck->transform().position(), truck->transform().rotation(), tracks->stampCount(),
                    tracks->_splatemap != nullptr, joint ? joint->transform().localRotation() : glm::quat(1, 0, 0, 0)};
     };
     const Run headless = drive(false);
@@ -150,7 +152,7 @@ TEST_F(GroundScene, WithoutPicturesNothingIsMarkedOrTurnedAndTheTruckDrivesTheSa
     // Bit for bit: neither the marks nor the rig reach the physics.
     EXPECT_EQ(headless.position, drawn.position);
     EXPECT_EQ(headless.rotation, drawn.rotation);
-    EXPECT_GT(glm::distance(drawn.position, glm::vec3(0.0f)), 0.0f);
+    EXPECT_GT(drawn.driven, 1.0f);  // it did drive, so the sameness says something
 }
 
 }  // namespace
