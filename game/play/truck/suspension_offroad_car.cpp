@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "engine/core/engine.h"
-#include "engine/render/renderer.h"
 #include "engine/core/time.h"
+#include "engine/render/renderer.h"
 
 namespace rb::game {
 

@@ -1,9 +1,9 @@
 #include "game/play/view/wheel_tracks.h"
 
 #include "engine/core/engine.h"
-#include "engine/render/renderer.h"
 #include "engine/physics/collider.h"
 #include "engine/render/mesh_renderer.h"
+#include "engine/render/renderer.h"
 #include "engine/render/terrain.h"
 #include "game/play/view/ground_shaders.h"
 
