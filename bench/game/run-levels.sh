@@ -2,11 +2,11 @@
 # run-levels.sh BUILD_DIR SHORT: `ridgeback --headless --autopilot` on the first level of each mode,
 # the whole process as a player's machine runs it. Speed is game seconds over wall seconds of the
 # level itself (the run's own wall_seconds: from the built scene to the end panel, start-up apart);
-# peak resident memory is the whole process's. Five runs each (one in the short pass), the median:
+# peak resident memory is the whole process's. Nine runs each (one in the short pass), the median:
 # a run lasts tens of milliseconds, so one run shows the machine's moods as much as the game's.
 source "$(dirname "$0")/../common.sh"
 need "$game" "$runner"
-runs=5
+runs=9
 [ "$short" = 1 ] && runs=1
 modes=(tracks stunt spline parking)
 for m in 1 2 3 4; do

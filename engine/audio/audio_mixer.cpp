@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
 
 namespace rb {
 
@@ -23,15 +22,20 @@ void SoftwareMixer::Sync(std::vector<Voice>& voices, float masterVolume, double 
 void SoftwareMixer::Merge(std::vector<Voice>& voices, float masterVolume, double advanceSeconds) {
     std::lock_guard lock(mu_);
     master_ = std::clamp(masterVolume, 0.0f, 1.0f);
-    std::unordered_map<uint64_t, size_t> known;
-    for (size_t i = 0; i < tracks_.size(); ++i) known[tracks_[i].id] = i;
-    std::vector<Voice> next;
+    known_.clear();
+    for (size_t i = 0; i < tracks_.size(); ++i) known_.emplace_back(tracks_[i].id, i);
+    // Ids are unique among the tracks; should one repeat, the last one counts, as it always has.
+    std::stable_sort(known_.begin(), known_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<Voice>& next = next_;
+    next.clear();
     next.reserve(voices.size());
     for (Voice& v : voices) {
         Voice t = v;
         t.finished = false;
-        auto it = known.find(v.id);
-        if (it != known.end() && tracks_[it->second].seek == v.seek && tracks_[it->second].clip == v.clip) {
+        auto it = std::upper_bound(known_.begin(), known_.end(), v.id,
+                                   [](uint64_t id, const auto& k) { return id < k.first; });
+        if (it != known_.begin() && (--it)->first == v.id && tracks_[it->second].seek == v.seek &&
+            tracks_[it->second].clip == v.clip) {
             // Still the same playback: the mixer's position is the true one.
             t.position = tracks_[it->second].position;
             t.finished = tracks_[it->second].finished;
@@ -50,7 +54,8 @@ void SoftwareMixer::Merge(std::vector<Voice>& voices, float masterVolume, double
         v.finished = t.finished;
         next.push_back(std::move(t));
     }
-    tracks_ = std::move(next);
+    tracks_.swap(next);
+    next_.clear();  // the old tracks let go of their clips now, not a sync later
 }
 
 void SoftwareMixer::Render(float* out, int frames) {

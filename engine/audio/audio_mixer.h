@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "engine/audio/audio_clip.h"
@@ -52,6 +53,10 @@ protected:
 private:
     std::mutex mu_;
     std::vector<Voice> tracks_;
+    // Kept between syncs so that a frame's sync allocates nothing: the tracks' ids in order, and the
+    // next list of tracks.
+    std::vector<std::pair<uint64_t, size_t>> known_;
+    std::vector<Voice> next_;
     float master_ = 1.0f;
     int rate_;
     int channels_;

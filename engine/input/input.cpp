@@ -1,15 +1,43 @@
 #include "engine/input/input.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 
 namespace rb {
 
+namespace {
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+constexpr std::string_view kPad = "pad";
+}  // namespace
+
 std::string InputSystem::Normalise(std::string_view key) {
     std::string out(key);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : out) c = Lower(c);
     return out;
+}
+
+bool InputSystem::NoCase::operator()(std::string_view a, std::string_view b) const {
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        const auto x = static_cast<unsigned char>(Lower(a[i])), y = static_cast<unsigned char>(Lower(b[i]));
+        if (x != y) return x < y;
+    }
+    return a.size() < b.size();
+}
+
+bool InputSystem::Held(const std::set<std::string, NoCase>& keys, std::string_view key) const {
+    return !keys.empty() && keys.find(key) != keys.end();
+}
+
+// A pad button is the key "Pad" + its name; looked up without building that name.
+bool InputSystem::Button(const std::set<std::string, NoCase>& keys, std::string_view button) const {
+    for (auto it = keys.lower_bound(kPad); it != keys.end() && it->size() >= kPad.size() &&
+                                           std::string_view(*it).substr(0, kPad.size()) == kPad;
+         ++it)
+        if (!NoCase{}(std::string_view(*it).substr(kPad.size()), button) &&
+            !NoCase{}(button, std::string_view(*it).substr(kPad.size())))
+            return true;
+    return false;
 }
 
 void InputSystem::SetKey(std::string_view keyIn, bool down) {
@@ -25,9 +53,9 @@ void InputSystem::SetKey(std::string_view keyIn, bool down) {
     }
 }
 
-bool InputSystem::GetKey(std::string_view key) const { return held_.count(Normalise(key)) > 0; }
-bool InputSystem::GetKeyDown(std::string_view key) const { return down_.count(Normalise(key)) > 0; }
-bool InputSystem::GetKeyUp(std::string_view key) const { return up_.count(Normalise(key)) > 0; }
+bool InputSystem::GetKey(std::string_view key) const { return Held(held_, key); }
+bool InputSystem::GetKeyDown(std::string_view key) const { return Held(down_, key); }
+bool InputSystem::GetKeyUp(std::string_view key) const { return Held(up_, key); }
 
 void InputSystem::SetGamepadAxis(std::string_view axis, float v) {
     v = std::clamp(v, -1.0f, 1.0f);
@@ -37,7 +65,8 @@ void InputSystem::SetGamepadAxis(std::string_view axis, float v) {
 }
 
 float InputSystem::GetGamepadAxis(std::string_view axis) const {
-    auto it = pad_.find(Normalise(axis));
+    if (pad_.empty()) return 0.0f;
+    auto it = pad_.find(axis);
     return it == pad_.end() ? 0.0f : it->second;
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 #include <glm/glm.hpp>
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 #include "engine/core/engine.h"
 
@@ -21,10 +21,10 @@ public:
     // Gamepad axes in -1..1 after the deadzone, and buttons by name ("A", "B", "DPadUp", …).
     void SetGamepadAxis(std::string_view axis, float value);
     void SetGamepadButton(std::string_view button, bool down) { SetKey(std::string("Pad") + std::string(button), down); }
-    bool GetGamepadButtonDown(std::string_view button) const { return GetKeyDown(std::string("Pad") + std::string(button)); }
+    bool GetGamepadButtonDown(std::string_view button) const { return Button(down_, button); }
 
     float GetGamepadAxis(std::string_view axis) const;
-    bool GetGamepadButton(std::string_view button) const { return GetKey(std::string("Pad") + std::string(button)); }
+    bool GetGamepadButton(std::string_view button) const { return Button(held_, button); }
 
     // "Horizontal": A/Left -1, D/Right +1, or the left stick; "Vertical": S/Down -1, W/Up +1.
     float GetAxis(std::string_view axis) const;
@@ -35,10 +35,19 @@ public:
     static constexpr float kDeadzone = 0.15f;
 
 private:
-    std::set<std::string> held_;
-    std::set<std::string> pendingDown_, pendingUp_;  // edges since the last frame began
-    std::set<std::string> down_, up_;                // edges of this frame
-    std::unordered_map<std::string, float> pad_;
+    // Keys are stored lower-case, but looked up in any case without a copy: the driving controls ask
+    // for a dozen keys and axes every frame.
+    struct NoCase {
+        using is_transparent = void;
+        bool operator()(std::string_view a, std::string_view b) const;
+    };
+    bool Held(const std::set<std::string, NoCase>& keys, std::string_view key) const;
+    bool Button(const std::set<std::string, NoCase>& keys, std::string_view button) const;
+
+    std::set<std::string, NoCase> held_;
+    std::set<std::string, NoCase> pendingDown_, pendingUp_;  // edges since the last frame began
+    std::set<std::string, NoCase> down_, up_;                // edges of this frame
+    std::map<std::string, float, NoCase> pad_;
 };
 
 // The running engine's input, for game code.

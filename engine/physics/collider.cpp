@@ -114,7 +114,32 @@ void CapsuleCollider::BuildShape(const glm::vec3& scale, ShapeBuild& out) const 
     out.volume = pi * r * r * cylinder + 4.0f / 3.0f * pi * r * r * r;
 }
 
+MeshCollider::MeshCollider() = default;
+MeshCollider::MeshCollider(const MeshCollider& o) : Collider(o), mesh_(o.mesh_) {}
+MeshCollider::~MeshCollider() = default;
+
+void MeshCollider::SetMesh(std::shared_ptr<const CollisionMesh> m) {
+    mesh_ = std::move(m);
+    prepared_.reset();
+    Changed();
+}
+
+void MeshCollider::Prepare() {
+    auto build = std::make_unique<ShapeBuild>();
+    preparedScale_ = transform().lossyScale();
+    prepared_.reset();
+    BuildShape(preparedScale_, *build);
+    if (build->shape) prepared_ = std::move(build);
+}
+
 void MeshCollider::BuildShape(const glm::vec3& scale, ShapeBuild& out) const {
+    if (prepared_) {
+        std::unique_ptr<ShapeBuild> ready = std::move(prepared_);
+        if (ready->data == mesh_ && preparedScale_ == scale) {
+            out = std::move(*ready);
+            return;
+        }
+    }
     if (!mesh_ || mesh_->triangleCount() == 0 || !mesh_->IsValid()) return;
     auto iface = std::make_unique<btTriangleIndexVertexArray>();
     btIndexedMesh part;

@@ -137,15 +137,27 @@ private:
 // A static triangle mesh (roads, ramps, parking lots). The mesh is shared, never copied.
 class MeshCollider : public Collider {
 public:
+    MeshCollider();
+    MeshCollider(const MeshCollider& o);
+    MeshCollider& operator=(const MeshCollider&) = delete;
+    ~MeshCollider() override;
+
     const std::shared_ptr<const CollisionMesh>& mesh() const { return mesh_; }
-    void SetMesh(std::shared_ptr<const CollisionMesh> m) { mesh_ = std::move(m); Changed(); }
+    void SetMesh(std::shared_ptr<const CollisionMesh> m);
     bool isConcave() const override { return true; }
     void BuildShape(const glm::vec3& scale, physics_detail::ShapeBuild& out) const override;
     void CompleteHit(RaycastHit& hit, int part, int triangle, const glm::vec3& origin,
                      const glm::vec3& direction) const override;
 
+    // Builds the shape now, at the transform's present scale, for the world to take when it first
+    // needs it. A long road's triangle tree and edge table take some 15 ms: better spent while a level
+    // loads than in its first frame. The shape is the one the world would have built.
+    void Prepare();
+
 private:
     std::shared_ptr<const CollisionMesh> mesh_;
+    mutable std::unique_ptr<physics_detail::ShapeBuild> prepared_;
+    glm::vec3 preparedScale_{0.0f};
 };
 
 // A height-field terrain; see HeightField for the layout. The grid is shared, never copied.

@@ -102,11 +102,12 @@ bool SmoothInnerEdges(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, i
 
 PhysicsWorld::PhysicsWorld(Scene& scene) : scene_(&scene) {
     // Bullet's default pools hold 4096 contact manifolds and collision algorithms, some 4 MB written
-    // through at construction (a level start paid a few milliseconds for it). A level's truck and
-    // hurdles touch a few dozen things at a time; past the pools Bullet allocates as it goes.
+    // through at construction (a level start paid a few milliseconds for it, in its first frame). A
+    // level's truck and hurdles touch a few dozen things at a time; past the pools Bullet allocates
+    // as it goes, with the same results.
     btDefaultCollisionConstructionInfo pools;
-    pools.m_defaultMaxPersistentManifoldPoolSize = 1024;
-    pools.m_defaultMaxCollisionAlgorithmPoolSize = 1024;
+    pools.m_defaultMaxPersistentManifoldPoolSize = 256;
+    pools.m_defaultMaxCollisionAlgorithmPoolSize = 256;
     config_ = std::make_unique<btDefaultCollisionConfiguration>(pools);
     dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
     broadphase_ = std::make_unique<btDbvtBroadphase>();

@@ -37,17 +37,13 @@ void PickupTruckplayerController::Start() {
 
     const int mode = Prefs::GetInt("Mode");
     GameObject* level = nullptr;
-    // A mode's start points and level objects share their index: level N uses element N - 1 of both
-    // (parking levels all start at the first start point).
-    auto build = [&](const std::vector<StartPoint>& starts, const std::vector<Ref<GameObject>>& levels,
-                     bool firstStartOnly) {
-        const size_t count = firstStartOnly ? (starts.empty() ? 0 : levels.size()) : std::min(levels.size(), starts.size());
-        const int n = ClampLevel(Prefs::GetInt(KeysFor(mode).levelChoice), count);
-        if (n == 0) return;
-        builtLevel_ = n;
-        const size_t i = static_cast<size_t>(n - 1);
-        PlaceAt(transform(), starts[firstStartOnly ? 0 : i]);
-        level = levels[i].get();
+    auto build = [&] {
+        const Choice c = ChoiceFor(mode);
+        if (c.number == 0) return;
+        builtLevel_ = c.number;
+        const size_t i = static_cast<size_t>(c.number - 1);
+        PlaceAt(transform(), (*c.starts)[c.firstStartOnly ? 0 : i]);
+        level = (*c.levels)[i].get();
         if (level) level->SetActive(true);
     };
     auto placeTerrain = [&] {
@@ -62,23 +58,44 @@ void PickupTruckplayerController::Start() {
     switch (mode) {
         case 1:
             placeTerrain();
-            build(PlayerStartingPositionTracks, TrackLevels, false);
+            build();
             break;
         case 2:
             placeTerrain();
-            build(PlayerStartingPositionStunt, StuntLevels, false);
+            build();
             break;
-        case 3: build(PlayerStartingPositionSpline, SplineRoadLevel, false); break;
+        case 3: build(); break;
         case 4:
             if (_pickUpTruckPlayHandler && _pickUpTruckPlayHandler->ParkingEnv)
                 _pickUpTruckPlayHandler->ParkingEnv->SetActive(true);
-            build(PlayerStartingPosition_Parking, Parking_Levels, true);
+            build();
             break;
         default: break;
     }
     LM = Engine::Current().FindObjectOfType<levelManager>();
     if (level && LM)
         ShowMessage("CHECKPOINTS: <COLOR=orange> " + std::to_string(LM->LevelsCheckPoint.size()) + "</COLOR>");
+}
+
+// A mode's start points and level objects share their index: level N uses element N - 1 of both.
+PickupTruckplayerController::Choice PickupTruckplayerController::ChoiceFor(int mode) const {
+    Choice c;
+    switch (mode) {
+        case 1: c = {&PlayerStartingPositionTracks, &TrackLevels, false}; break;
+        case 2: c = {&PlayerStartingPositionStunt, &StuntLevels, false}; break;
+        case 3: c = {&PlayerStartingPositionSpline, &SplineRoadLevel, false}; break;
+        case 4: c = {&PlayerStartingPosition_Parking, &Parking_Levels, true}; break;
+        default: return c;
+    }
+    const size_t count = c.firstStartOnly ? (c.starts->empty() ? 0 : c.levels->size())
+                                          : std::min(c.levels->size(), c.starts->size());
+    c.number = ClampLevel(Prefs::GetInt(KeysFor(mode).levelChoice), count);
+    return c;
+}
+
+GameObject* PickupTruckplayerController::LevelToBuild() const {
+    const Choice c = ChoiceFor(Prefs::GetInt("Mode"));
+    return c.number == 0 ? nullptr : (*c.levels)[static_cast<size_t>(c.number - 1)].get();
 }
 
 void PickupTruckplayerController::ShowMessage(const std::string& text) {

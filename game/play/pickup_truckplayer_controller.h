@@ -46,8 +46,18 @@ public:
 
     // The level number the run builds for a mode: the stored one, brought into the mode's levels.
     int BuiltLevel() const { return builtLevel_; }
+    // The level object Start will build for the stored mode and level choice, before it does; null
+    // for none. The play scene prepares its collision while the level loads.
+    GameObject* LevelToBuild() const;
 
 private:
+    struct Choice {
+        const std::vector<StartPoint>* starts = nullptr;
+        const std::vector<Ref<GameObject>>* levels = nullptr;
+        bool firstStartOnly = false;  // parking levels all start at the first start point
+        int number = 0;               // 1-based; 0: none
+    };
+    Choice ChoiceFor(int mode) const;
     Routine CheckPointCollectS();
     void ShowMessage(const std::string& text);
     int builtLevel_ = 0;

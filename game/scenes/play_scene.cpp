@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/audio/audio_source.h"
+#include "engine/physics/collider.h"
 #include "engine/render/camera.h"
 #include "engine/render/light.h"
 #include "engine/render/particle_system.h"
@@ -405,6 +406,11 @@ void BuildPlayScene(Scene& scene, const std::vector<TruckData>& trucks, const Le
         c->StuntLevels = levelObjects[1];
         c->SplineRoadLevel = levelObjects[2];
         c->Parking_Levels = levelObjects[3];
+        // The level the run will start with gets its collision meshes built now, behind the loading
+        // panel, instead of in its first frame.
+        if (GameObject* level = c->LevelToBuild()) {
+            for (MeshCollider* m : level->GetComponentsInChildren<MeshCollider>(true)) m->Prepare();
+        }
     }
 }
 

@@ -99,7 +99,12 @@ void Shoot3DManager::RecordDuration(float seconds) {
 void Shoot3DManager::UpdateRecordDurationLabel() {
     Text* label = m_record_time_label.get();
     if (!label) return;
-    label->SetText("Record Time: " + Shortest(std::floor(m_time)) + "/" + Shortest(m_record_duration) + " s");
+    const float shown = std::floor(m_time);
+    if (label == m_shown_label && shown == m_shown_time && m_record_duration == m_shown_duration) return;
+    label->SetText("Record Time: " + Shortest(shown) + "/" + Shortest(m_record_duration) + " s");
+    m_shown_label = label;
+    m_shown_time = shown;
+    m_shown_duration = m_record_duration;
 }
 
 }  // namespace rb::game

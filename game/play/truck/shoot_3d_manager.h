@@ -23,6 +23,9 @@ public:
     float m_record_duration = 5.0f;  // seconds
     std::vector<Ref<RewindRecorder>> m_rewinders;
     float m_time = 0.0f;          // recorded time that may be rewound
+    // What the label shows, so that a frame which changes neither figure builds no text.
+    const Text* m_shown_label = nullptr;
+    float m_shown_time = -1.0f, m_shown_duration = -1.0f;
     bool m_is_rewinding = true;   // true at first so that the stop at start reaches every recorder
     bool isrecord = false;        // the counter runs; set and cleared by the rewind controls
 

@@ -461,3 +461,38 @@ TEST(Raycast, LayerMasksTriggersAndDisabledColliders) {
 }
 
 }  // namespace
+
+// A mesh prepared while a level loads is the shape the world would have built in its first step: a
+// box tumbling over bumps ends bit for bit where it ends on an unprepared mesh. A mesh rescaled after
+// its preparation is built afresh at its new scale.
+TEST(MeshCollider, APreparedMeshIsTheShapeTheWorldWouldBuild) {
+    auto bumps = std::make_shared<CollisionMesh>();
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> height(0.0f, 0.8f);
+    const int n = 12;
+    for (int z = 0; z <= n; ++z)
+        for (int x = 0; x <= n; ++x) bumps->vertices.push_back({x * 2.0f - n, height(rng), z * 2.0f - n});
+    for (int z = 0; z < n; ++z)
+        for (int x = 0; x < n; ++x) {
+            const uint32_t a = z * (n + 1) + x, b = a + 1, c = a + n + 1, d = c + 1;
+            bumps->indices.insert(bumps->indices.end(), {a, c, b, b, c, d});
+        }
+    // Where the box rests; the ground's height scale is set before or after the preparation.
+    auto rest = [&](bool prepare, float scaleBefore, float scaleAfter) {
+        Fixture f;
+        GameObject* ground = f.scene.CreateObject("Bumps");
+        ground->transform().SetLocalScale({1, scaleBefore, 1});
+        auto* mesh = ground->AddComponent<MeshCollider>();
+        mesh->SetMesh(bumps);
+        if (prepare) mesh->Prepare();
+        ground->transform().SetLocalScale({1, scaleAfter, 1});
+        Rigidbody* box = f.DynamicBox("Box", {0.3f, 5.0f, -0.2f});
+        box->transform().SetEulerAngles({20, 10, 35});
+        for (int i = 0; i < 150; ++i) f.engine.Frame();
+        return box->transform().position();
+    };
+    const glm::vec3 built = rest(false, 1, 1), built3 = rest(false, 3, 3);
+    EXPECT_NE(built, built3);
+    EXPECT_EQ(rest(true, 1, 1), built);
+    EXPECT_EQ(rest(true, 1, 3), built3);
+}

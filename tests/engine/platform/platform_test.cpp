@@ -283,6 +283,37 @@ TEST(SdlInput, ControllerSticksTriggersAndButtons) {
     EXPECT_TRUE(in.GetGamepadButtonDown("A"));
 }
 
+// Look-ups answer in any case; a pad button is its own key, apart from the keyboard key of its name.
+TEST(InputSystemLookUps, KeysAndButtonsInAnyCase) {
+    Engine engine;
+    InputSystem& in = engine.System<InputSystem>();
+    in.SetKey("Space", true);
+    in.SetGamepadButton("DPadUp", true);
+    in.SetGamepadAxis("LeftX", 1.0f);
+    engine.Frame();
+    struct Case {
+        const char* what;
+        bool got, want;
+    };
+    const Case cases[] = {
+        {"key, other case", in.GetKey("sPACE"), true},
+        {"key went down", in.GetKeyDown("SPACE"), true},
+        {"unheld key", in.GetKey("Spac"), false},
+        {"button, other case", in.GetGamepadButton("dpadup"), true},
+        {"button went down", in.GetGamepadButtonDown("DPADUP"), true},
+        {"button as its key", in.GetKey("PadDPadUp"), true},
+        {"button's name as a key", in.GetKey("DPadUp"), false},
+        {"key as a button", in.GetGamepadButton("Space"), false},
+        {"a shorter button", in.GetGamepadButton("DPad"), false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.got, c.want) << c.what;
+    EXPECT_FLOAT_EQ(in.GetGamepadAxis("leftx"), 1.0f);
+    EXPECT_FLOAT_EQ(in.GetGamepadAxis("LeftY"), 0.0f);
+    engine.Frame();
+    EXPECT_FALSE(in.GetGamepadButtonDown("DPadUp"));
+    EXPECT_TRUE(in.GetGamepadButton("DPadUp"));
+}
+
 // ---- sound
 
 TEST(SdlAudio, AMissingDeviceLeavesTheGameSilentAndOnTime) {
