@@ -29,15 +29,12 @@ bool InputSystem::Held(const std::set<std::string, NoCase>& keys, std::string_vi
     return !keys.empty() && keys.find(key) != keys.end();
 }
 
-// A pad button is the key "Pad" + its name; looked up without building that name.
+// A pad button is the key "Pad" + its name. Names are short enough to stay inside the string itself.
 bool InputSystem::Button(const std::set<std::string, NoCase>& keys, std::string_view button) const {
-    for (auto it = keys.lower_bound(kPad); it != keys.end() && it->size() >= kPad.size() &&
-                                           std::string_view(*it).substr(0, kPad.size()) == kPad;
-         ++it)
-        if (!NoCase{}(std::string_view(*it).substr(kPad.size()), button) &&
-            !NoCase{}(button, std::string_view(*it).substr(kPad.size())))
-            return true;
-    return false;
+    if (keys.empty()) return false;
+    std::string key(kPad);
+    key += button;
+    return keys.find(key) != keys.end();
 }
 
 void InputSystem::SetKey(std::string_view keyIn, bool down) {
