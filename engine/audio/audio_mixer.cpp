@@ -26,9 +26,8 @@ void SoftwareMixer::Merge(std::vector<Voice>& voices, float masterVolume, double
     for (size_t i = 0; i < tracks_.size(); ++i) known_.emplace_back(tracks_[i].id, i);
     // Ids are unique among the tracks; should one repeat, the last one counts, as it always has.
     std::stable_sort(known_.begin(), known_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<Voice>& next = next_;
-    next.clear();
-    next.reserve(voices.size());
+    next_.clear();
+    next_.reserve(voices.size());
     for (Voice& v : voices) {
         Voice t = v;
         t.finished = false;
@@ -52,9 +51,9 @@ void SoftwareMixer::Merge(std::vector<Voice>& voices, float masterVolume, double
         }
         v.position = t.position;
         v.finished = t.finished;
-        next.push_back(std::move(t));
+        next_.push_back(std::move(t));
     }
-    tracks_.swap(next);
+    tracks_.swap(next_);
     next_.clear();  // the old tracks let go of their clips now, not a sync later
 }
 

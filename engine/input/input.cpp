@@ -25,16 +25,11 @@ bool InputSystem::NoCase::operator()(std::string_view a, std::string_view b) con
     return a.size() < b.size();
 }
 
-bool InputSystem::Held(const std::set<std::string, NoCase>& keys, std::string_view key) const {
-    return !keys.empty() && keys.find(key) != keys.end();
-}
-
 // A pad button is the key "Pad" + its name. Names are short enough to stay inside the string itself.
-bool InputSystem::Button(const std::set<std::string, NoCase>& keys, std::string_view button) const {
-    if (keys.empty()) return false;
+bool InputSystem::Button(const std::set<std::string, NoCase>& keys, std::string_view button) {
     std::string key(kPad);
     key += button;
-    return keys.find(key) != keys.end();
+    return keys.contains(key);
 }
 
 void InputSystem::SetKey(std::string_view keyIn, bool down) {
@@ -50,9 +45,9 @@ void InputSystem::SetKey(std::string_view keyIn, bool down) {
     }
 }
 
-bool InputSystem::GetKey(std::string_view key) const { return Held(held_, key); }
-bool InputSystem::GetKeyDown(std::string_view key) const { return Held(down_, key); }
-bool InputSystem::GetKeyUp(std::string_view key) const { return Held(up_, key); }
+bool InputSystem::GetKey(std::string_view key) const { return held_.contains(key); }
+bool InputSystem::GetKeyDown(std::string_view key) const { return down_.contains(key); }
+bool InputSystem::GetKeyUp(std::string_view key) const { return up_.contains(key); }
 
 void InputSystem::SetGamepadAxis(std::string_view axis, float v) {
     v = std::clamp(v, -1.0f, 1.0f);
@@ -62,7 +57,6 @@ void InputSystem::SetGamepadAxis(std::string_view axis, float v) {
 }
 
 float InputSystem::GetGamepadAxis(std::string_view axis) const {
-    if (pad_.empty()) return 0.0f;
     auto it = pad_.find(axis);
     return it == pad_.end() ? 0.0f : it->second;
 }

@@ -41,8 +41,7 @@ private:
         using is_transparent = void;
         bool operator()(std::string_view a, std::string_view b) const;
     };
-    bool Held(const std::set<std::string, NoCase>& keys, std::string_view key) const;
-    bool Button(const std::set<std::string, NoCase>& keys, std::string_view button) const;
+    static bool Button(const std::set<std::string, NoCase>& keys, std::string_view button);
 
     std::set<std::string, NoCase> held_;
     std::set<std::string, NoCase> pendingDown_, pendingUp_;  // edges since the last frame began

@@ -133,12 +133,10 @@ void MeshCollider::Prepare() {
 }
 
 void MeshCollider::BuildShape(const glm::vec3& scale, ShapeBuild& out) const {
-    if (prepared_) {
-        std::unique_ptr<ShapeBuild> ready = std::move(prepared_);
-        if (ready->data == mesh_ && preparedScale_ == scale) {
-            out = std::move(*ready);
-            return;
-        }
+    // A prepared shape is taken once, if the scale still holds (a new mesh drops it).
+    if (std::unique_ptr<ShapeBuild> ready = std::move(prepared_); ready && preparedScale_ == scale) {
+        out = std::move(*ready);
+        return;
     }
     if (!mesh_ || mesh_->triangleCount() == 0 || !mesh_->IsValid()) return;
     auto iface = std::make_unique<btTriangleIndexVertexArray>();

@@ -36,41 +36,22 @@ void PickupTruckplayerController::Start() {
     TotalCollectCoins = 0;
 
     const int mode = Prefs::GetInt("Mode");
+    PickUpTruckPlayHandler* play = _pickUpTruckPlayHandler.get();
+    if ((mode == 1 || mode == 2) && play && play->TerrainEnvironment) {
+        const GameObject& tpl = *play->TerrainEnvironment;
+        GameObject* copy = gameObject().scene().Instantiate(tpl, tpl.transform().position(), tpl.transform().rotation());
+        // The template waits inactive; its copy is the ground the level stands on.
+        if (copy) copy->SetActive(true);
+    }
+    if (mode == 4 && play && play->ParkingEnv) play->ParkingEnv->SetActive(true);
+
     GameObject* level = nullptr;
-    auto build = [&] {
-        const Choice c = ChoiceFor(mode);
-        if (c.number == 0) return;
+    if (const Choice c = ChoiceFor(mode); c.number != 0) {
         builtLevel_ = c.number;
         const size_t i = static_cast<size_t>(c.number - 1);
         PlaceAt(transform(), (*c.starts)[c.firstStartOnly ? 0 : i]);
         level = (*c.levels)[i].get();
         if (level) level->SetActive(true);
-    };
-    auto placeTerrain = [&] {
-        if (_pickUpTruckPlayHandler && _pickUpTruckPlayHandler->TerrainEnvironment) {
-            const GameObject& tpl = *_pickUpTruckPlayHandler->TerrainEnvironment;
-            GameObject* copy =
-                gameObject().scene().Instantiate(tpl, tpl.transform().position(), tpl.transform().rotation());
-            // The template waits inactive; its copy is the ground the level stands on.
-            if (copy) copy->SetActive(true);
-        }
-    };
-    switch (mode) {
-        case 1:
-            placeTerrain();
-            build();
-            break;
-        case 2:
-            placeTerrain();
-            build();
-            break;
-        case 3: build(); break;
-        case 4:
-            if (_pickUpTruckPlayHandler && _pickUpTruckPlayHandler->ParkingEnv)
-                _pickUpTruckPlayHandler->ParkingEnv->SetActive(true);
-            build();
-            break;
-        default: break;
     }
     LM = Engine::Current().FindObjectOfType<levelManager>();
     if (level && LM)
