@@ -337,6 +337,7 @@ public:
         if (flat(last, on) >= flat(last, fin) || flat(on, fin) >= flat(last, fin) + 1.0f)
             Report("onFinish", "lies beyond the finish: a truck reaches the finish before the volume that opens it");
         if (flat(on, fin) > 120.0f) Report("onFinish", Fmt("is %.0f m from the finish; put it just ahead of it", flat(on, fin)));
+        CheckFinishOpensLast();
         Walk(route);
         CheckCoins(route);
         if (l_.mode == 3 && !w_.HasRoad()) Report("road", "a spline level needs its road");
@@ -349,6 +350,35 @@ public:
 
 private:
     void Report(const std::string& entry, const std::string& what) { out_.push_back({l_.file, entry, what}); }
+
+    // A volume that stands on its base point, as the play scene builds it: a metre of it below ground.
+    Volume Standing(const Placement& p, const std::string& name) const {
+        return {w_.Base(p) + glm::vec3(0.0f, p.size.y * 0.5f - 1.0f, 0.0f), p.yaw, p.size, name};
+    }
+
+    // "OnFinish" is switched on together with the last checkpoint. Inside that checkpoint's volume it
+    // cannot be entered before every checkpoint is taken; as wide and as high as its gate, no truck
+    // takes the last checkpoint and passes it by, which would leave the finish shut.
+    void CheckFinishOpensLast() {
+        if (l_.checkpoints.empty()) return;
+        const std::string last = "checkpoints[" + std::to_string(l_.checkpoints.size() - 1) + "]";
+        const Volume gate = Standing(l_.checkpoints.back(), last);
+        const Volume on = Standing(l_.onFinish, "onFinish");
+        constexpr float kSlack = 0.05f;  // metres: rounding in the files
+        bool inside = true;
+        for (int k = 0; k < 8 && inside; ++k) {
+            const glm::vec3 corner(k & 1 ? 0.5f : -0.5f, k & 2 ? 0.5f : -0.5f, k & 4 ? 0.5f : -0.5f);
+            const glm::vec3 l = gate.Local(on.centre + YawQ(on.yaw) * (corner * on.size));
+            inside = std::abs(l.x) <= gate.size.x * 0.5f + kSlack && std::abs(l.y) <= gate.size.y * 0.5f + kSlack &&
+                     std::abs(l.z) <= gate.size.z * 0.5f + kSlack;
+        }
+        if (!inside)
+            Report("onFinish", "opens the finish before every checkpoint is taken: it must sit inside the volume of the last "
+                               "checkpoint, " + last + ", which it is switched on with");
+        else if (on.size.x < gate.size.x - kSlack || on.size.y < gate.size.y - kSlack)
+            Report("onFinish", "is narrower or lower than " + last + ": a truck can take the last checkpoint beside it and "
+                               "find the finish shut");
+    }
 
     // Start: the truck's body above ground, clear of every solid and of water.
     void CheckStart() {

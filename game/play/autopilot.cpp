@@ -28,13 +28,14 @@ bool Autopilot::FindTarget(glm::vec3& out, glm::vec3* after) {
     GameObject* opener = e.Find("OnFinish");
     if (opener && !opener->activeInHierarchy()) opener = nullptr;
     const bool finishOpen = finish && finish->GetComponent<BoxCollider>() && finish->GetComponent<BoxCollider>()->enabled();
+    // What follows the last checkpoint: the finish (the volume that opens it sits in that checkpoint).
     auto afterCheckpoints = [&](glm::vec3& p) {
-        if (!finishOpen && opener) {
-            p = opener->transform().position();
-            return true;
-        }
         if (finish) {
             p = finish->transform().position();
+            return true;
+        }
+        if (opener) {
+            p = opener->transform().position();
             return true;
         }
         return false;

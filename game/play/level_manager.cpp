@@ -1,5 +1,6 @@
 #include "game/play/level_manager.h"
 
+#include "engine/physics/collider.h"
 #include "engine/prefs/prefs.h"
 #include "game/play/pick_up_truck_play_handler.h"
 
@@ -14,9 +15,16 @@ GameObject* levelManager::CurrentCheckPoint() const {
     return LevelsCheckPoint[static_cast<size_t>(Counter)].get();
 }
 
+bool levelManager::FinishIsOpen() const {
+    const BoxCollider* box = FinishVolume ? FinishVolume->GetComponent<BoxCollider>() : nullptr;
+    return box && box->enabled() && FinishVolume->activeInHierarchy();
+}
+
 void levelManager::Update() {
     if (!_pickUpTruckPlayHandler) return;
     GameObject* next = CurrentCheckPoint();
+    // Past the last checkpoint the way goes on to the finish, once it has opened.
+    if (!next && FinishIsOpen()) next = FinishVolume.get();
     if (!next) return;
     const auto& arrows = _pickUpTruckPlayHandler->DirectionalArrows;
     const int t = Prefs::GetInt("Car");
@@ -35,6 +43,8 @@ void levelManager::CheckPointCounter() {
     }
     ++Counter;
     if (GameObject* next = CurrentCheckPoint()) next->SetActive(true);
+    // The last checkpoint has become the current one: the volume that opens the finish comes on with it.
+    if (Counter == static_cast<int>(LevelsCheckPoint.size()) - 1 && OnFinishVolume) OnFinishVolume->SetActive(true);
 }
 
 }  // namespace rb::game

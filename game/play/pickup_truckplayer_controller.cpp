@@ -15,6 +15,8 @@
 namespace rb::game {
 
 namespace {
+const char* const kFinishOpenMessage = "<COLOR=orange> FINISH LINE OPEN </COLOR>";
+
 // The level a stored number stands for. Menus only store 1 to 10, but a level list may be shorter
 // (or a stored value damaged): the nearest level there is gets built instead of none.
 int ClampLevel(int n, size_t count) {
@@ -102,7 +104,10 @@ void PickupTruckplayerController::OnVolumeEntered(GameObject& v) {
         StartRoutine(CheckPointCollectS());
         const size_t total = LM ? LM->LevelsCheckPoint.size() : 0;
         const int counter = LM ? LM->Counter : 0;
-        ShowMessage("CHECKPOINTS: <COLOR=orange>" + std::to_string(counter) + "</COLOR>/" + std::to_string(total));
+        // The volume that opens the finish sits in the last checkpoint and may be met in the same step,
+        // before it: the news that the finish is open is the one that stays on screen.
+        if (finishOpened_ && counter >= static_cast<int>(total)) ShowMessage(kFinishOpenMessage);
+        else ShowMessage("CHECKPOINTS: <COLOR=orange>" + std::to_string(counter) + "</COLOR>/" + std::to_string(total));
         if (play && play->_shoot3DManager) play->_shoot3DManager->SetTime();
     }
     if (v.CompareTag("Finish")) {
@@ -123,6 +128,10 @@ void PickupTruckplayerController::OnVolumeEntered(GameObject& v) {
             // The finish banner: the first renderer on the finish or below it.
             if (auto* banner = finish->GetComponentInChildren<MeshRenderer>(true)) banner->enabled = true;
         }
+        // Its work is done: off, so driving through it again neither repeats the news nor counts.
+        v.SetActive(false);
+        finishOpened_ = true;
+        ShowMessage(kFinishOpenMessage);
     } else if (v.CompareTag("Coin")) {
         if (auto* box = v.GetComponent<BoxCollider>()) box->SetEnabled(false);
         if (auto* mover = v.GetComponent<AutoMoveAndRotate>()) {

@@ -61,6 +61,7 @@ private:
     Routine CheckPointCollectS();
     void ShowMessage(const std::string& text);
     int builtLevel_ = 0;
+    bool finishOpened_ = false;  // "OnFinish" was passed: the finish line is alive
 };
 
 }  // namespace rb::game

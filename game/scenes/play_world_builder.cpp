@@ -400,7 +400,8 @@ GameObject* BuildLevelObject(Scene& scene, const std::string& name, const LevelD
         WaterVolume(scene, *root, "Water" + std::to_string(++i), at(w.position), w.yaw, w.size);
     if (level.sea) WaterVolume(scene, *root, "Sea", at(level.sea->position), level.sea->yaw, level.sea->size);
 
-    // The finish starts inert and unseen; "OnFinish" ahead of it switches both on.
+    // The finish starts inert and unseen; "OnFinish" switches both on. That volume waits switched off
+    // until the last checkpoint is the current one (the checkpoint manager switches it on then).
     GameObject* finish = Trigger(scene, *root, "Finish", "Finish", volumeCenter(level.finish), level.finish.yaw, level.finish.size);
     finish->GetComponent<BoxCollider>()->SetEnabled(false);
     GameObject* line = Look(*finish, "FinishLine", SharedBox(glm::vec3(1.0f)), Color(1, 1, 1, 1),
@@ -409,7 +410,11 @@ GameObject* BuildLevelObject(Scene& scene, const std::string& name, const LevelD
     for (int side = -1; side <= 1; side += 2)
         Look(*finish, side < 0 ? "FinishPostLeft" : "FinishPostRight", SharedBox(glm::vec3(0.4f, level.finish.size.y, 0.4f)),
              Color(0.9f, 0.9f, 0.9f, 1), glm::vec3(static_cast<float>(side) * level.finish.size.x * 0.5f, 0, 0));
-    Trigger(scene, *root, "OnFinish", "Untagged", volumeCenter(level.onFinish), level.onFinish.yaw, level.onFinish.size);
+    GameObject* opener = Trigger(scene, *root, "OnFinish", "Untagged", volumeCenter(level.onFinish), level.onFinish.yaw,
+                                 level.onFinish.size);
+    opener->SetActive(level.checkpoints.size() <= 1);
+    lm->OnFinishVolume = opener;
+    lm->FinishVolume = finish;
 
     i = 0;
     for (const Placement& r : level.ramps) {

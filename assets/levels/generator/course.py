@@ -118,7 +118,9 @@ class Course:
                 self.coins.append(vec([p[0], 1, p[1]]))
             d += coins_every
         lvl["coins"] = self.coins
-        lvl["onFinish"] = place([on[0], 0, on[1]], ly)
+        # The finish opens with the last checkpoint: "OnFinish" is that checkpoint's volume, so the
+        # finish cannot come alive before the route is driven (`on` still shapes the scenery).
+        lvl["onFinish"] = dict(lvl["checkpoints"][-1])
         lvl["finish"] = place([fin[0], 0, fin[1]], ly)
         if TERRAIN and not isinstance(self, SeaCourse):
             from route import scenery

@@ -32,7 +32,7 @@ def barrier(a, b):
 
 def bay(B, yaw, W, k=0, neighbours=1):
     """A parking bay at B facing yaw (the way the truck drives in), W wide between the cars beside it,
-    and its painted lines and back wall. Returns props, onFinish, finish, the approach point."""
+    and its painted lines and back wall. Returns props, finish, the approach point."""
     props = []
     depth = 5.5
     for side in (-1, 1):
@@ -49,15 +49,13 @@ def bay(B, yaw, W, k=0, neighbours=1):
     props.append(line(off(B, yaw, ahead=1.0, right=-0.4), off(B, yaw, ahead=1.0, right=0.4), w=0.3, color="#f2d21b"))
     props.append(line(off(B, yaw, ahead=0.1, right=-0.4), off(B, yaw, ahead=0.1, right=0.4), w=0.3, color="#f2d21b"))
     props.append(line(off(B, yaw, ahead=0.1, right=0.4), off(B, yaw, ahead=1.0, right=0.4), w=0.3, color="#f2d21b"))
-    on = place(off(B, yaw, ahead=-9) + [], yaw, [W + 2, 4, 2])
-    on["position"] = vec([on["position"][0], 1, on["position"][1]])
     fin_p = off(B, yaw, ahead=2.0)
     fin = place([fin_p[0], 1, fin_p[1]], yaw, [max(1.0, W - 1.0), 3, 1.0])
     approach = off(B, yaw, ahead=-30)
-    return props, on, fin, approach
+    return props, fin, approach
 
 def parking_level(name, wps, B, yaw, W, props=(), cp_w=8, neighbours=1, k=0, lane=False):
-    bprops, on, fin, approach = bay(B, yaw, W, k, neighbours)
+    bprops, fin, approach = bay(B, yaw, W, k, neighbours)
     if lane:
         # barriers either side of the last stretch: the truck comes in straight or not at all
         for side in (-1, 1):
@@ -74,7 +72,9 @@ def parking_level(name, wps, B, yaw, W, props=(), cp_w=8, neighbours=1, k=0, lan
         m = lerp(a, b, 0.5)
         coins.append(vec([m[0], 1, m[1]]))
     lvl["coins"] = coins
-    lvl["onFinish"] = on
+    # The finish opens with the last checkpoint (the approach to the bay): "OnFinish" is that
+    # checkpoint's volume, so the bay cannot be won before the route is driven.
+    lvl["onFinish"] = dict(lvl["checkpoints"][-1])
     lvl["finish"] = fin
     lvl["props"] = list(props) + bprops
     return lvl

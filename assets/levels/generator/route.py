@@ -72,7 +72,9 @@ def route_level(T, name, wps, start_yaw=None, cp_size=None, coins_per=2, mud=(),
     fwd = (math.sin(s), math.cos(s))
     on = [cps[-1][0] + fwd[0] * finish_gap[0], cps[-1][1] + fwd[1] * finish_gap[0]]
     fin = [cps[-1][0] + fwd[0] * finish_gap[1], cps[-1][1] + fwd[1] * finish_gap[1]]
-    lvl["onFinish"] = place([on[0], 0, on[1]], last_yaw)
+    # The finish opens with the last checkpoint: "OnFinish" is that checkpoint's volume, so the
+    # finish cannot come alive before the route is driven (`on` still shapes the way and the scenery).
+    lvl["onFinish"] = dict(lvl["checkpoints"][-1])
     lvl["finish"] = place([fin[0], 0, fin[1]], last_yaw)
     route = pts + [on, fin]
     props, ramps, coins, muds = [], [], [], []

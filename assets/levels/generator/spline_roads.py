@@ -91,8 +91,10 @@ def spline_level(name, x, z, h, steps, width=12, bridges=(), railings=None, max_
             t += coin_every
         carry = t - chord
     lvl["coins"] = coins
-    po, pf = sp.at(L - 35), sp.at(L - 15)
-    lvl["onFinish"] = place([po[0], po[1] + 0.3, po[2]], sp.heading(L - 35), [width + 2, 6, 3])
+    pf = sp.at(L - 15)
+    # The finish opens with the last checkpoint: "OnFinish" is that checkpoint's volume, so the
+    # finish cannot come alive before the route is driven.
+    lvl["onFinish"] = dict(lvl["checkpoints"][-1])
     lvl["finish"] = place([pf[0], pf[1] + 0.3, pf[2]], sp.heading(L - 15), [width + 2, 6, 3])
     info = f"{L:.0f} m, up to {top:.0f} m above the sea"
     return lvl, info, sp

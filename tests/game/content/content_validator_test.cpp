@@ -6,6 +6,7 @@
 #include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <unistd.h>
 
 #include "app/validate_content.h"
 
@@ -33,7 +34,9 @@ std::string Joined(const std::vector<std::string>& lines) {
 struct ContentCopy : ::testing::Test {
     fs::path dir;
     ContentCopy() {
-        dir = fs::temp_directory_path() / ("rb-content-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        // The process id keeps runs from other build folders on the same machine out of each other's copy.
+        dir = fs::temp_directory_path() / ("rb-content-" + std::to_string(::getpid()) + "-" +
+                                           std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         Reset();
     }
     ~ContentCopy() override { fs::remove_all(dir); }
@@ -120,6 +123,20 @@ TEST_F(ContentCopy, BrokenLevelsAreReportedByFileAndEntry) {
              c.Edit("levels/stunt/level_01.json", [](json& j) { std::swap(j["onFinish"], j["finish"]); });
          },
          "onFinish: lies beyond the finish"},
+        {"levels/tracks/level_05.json",
+         [](ContentCopy& c) {
+             // Where it used to be, between the last checkpoint and the finish: switched on with the last
+             // checkpoint, it could be passed before that checkpoint is taken.
+             c.Edit("levels/tracks/level_05.json", [](json& j) { j["onFinish"]["position"] = {-282.82, 0, 346.26}; });
+         },
+         "onFinish: opens the finish before every checkpoint is taken: it must sit inside the volume of the last "
+         "checkpoint, checkpoints[6]"},
+        {"levels/spline/level_04.json",
+         [](ContentCopy& c) { c.Edit("levels/spline/level_04.json", [](json& j) { j["onFinish"] = j["checkpoints"][0]; }); },
+         "onFinish: opens the finish before every checkpoint is taken"},
+        {"levels/parking/level_06.json",
+         [](ContentCopy& c) { c.Edit("levels/parking/level_06.json", [](json& j) { j["onFinish"]["size"] = {3, 6, 3}; }); },
+         "onFinish: is narrower or lower than checkpoints[5]: a truck can take the last checkpoint beside it"},
         {"levels/parking/level_03.json",
          [](ContentCopy& c) { c.Edit("levels/parking/level_03.json", [](json& j) { j["coins"][0] = {90, 1, 90}; }); },
          "coins[0]: lies"},

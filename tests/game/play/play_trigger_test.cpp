@@ -35,6 +35,7 @@ struct TriggerWorld : PlayWorld {
     PickupTruckplayerController* c = nullptr;
     GameObject* truck = nullptr;
     GameObject* message = nullptr;
+    GameObject* arrow = nullptr;
     std::vector<LevelParts> tracks, parking, spline;
 
     GameObject* Volume(Scene& s, GameObject& parent, const std::string& name, const std::string& tag, glm::vec3 at) {
@@ -60,7 +61,11 @@ struct TriggerWorld : PlayWorld {
         p.finish->GetComponent<BoxCollider>()->SetEnabled(false);
         GameObject* banner = CreateMeshObject(s, "FinishLine", Primitives::Box(), Colors::White, &p.finish->transform());
         banner->GetComponent<MeshRenderer>()->enabled = false;
-        p.onFinish = Volume(s, *p.level, "OnFinish", "Untagged", {x, 0, 180});
+        // As the scene builds it: in the last checkpoint's volume, and on only once that one is current.
+        p.onFinish = Volume(s, *p.level, "OnFinish", "Untagged", {x, 0, 20.0f * static_cast<float>(checkpoints)});
+        p.onFinish->SetActive(checkpoints <= 1);
+        lm->OnFinishVolume = p.onFinish;
+        lm->FinishVolume = p.finish;
         p.coin = Volume(s, *p.level, "Coin1", "Coin", {x, 1, 10});
         p.coin->AddComponent<AutoMoveAndRotate>();
         p.water = Volume(s, *p.level, "Water1", "Water", {x + 20, 0, 50});
@@ -79,6 +84,9 @@ struct TriggerWorld : PlayWorld {
         h->LevelComplete = obj("LevelComplete", false);
         h->LevelFailed = obj("LevelFailed", true);
         h->NextButton = obj("NextButton", false);
+        arrow = obj("Arrow0", true);
+        arrow->transform().SetPosition(glm::vec3(0, 2, 0));
+        h->DirectionalArrows = {arrow};
         h->ParkingEnv = obj("ParkingEnv", false);
         GameObject* env = obj("TerrainEnvironment", false);
         s.CreateObject("Ground", &env->transform());
@@ -228,6 +236,34 @@ TEST_F(TriggerWorld, TheFinishStartsInertUntilTheVolumeAheadOfIt) {
     c->OnVolumeEntered(*tracks[0].onFinish);
     EXPECT_TRUE(box->enabled());
     EXPECT_TRUE(banner->enabled);
+    EXPECT_EQ(Message(), "<COLOR=orange> FINISH LINE OPEN </COLOR>");
+    EXPECT_FALSE(tracks[0].onFinish->activeSelf());  // once is enough
+}
+
+TEST_F(TriggerWorld, TheFinishOpensOnlyWithTheLastCheckpointAndTheArrowThenPointsAtIt) {
+    // The volume that opens the finish sits in the last checkpoint: the truck meets both in one
+    // physics step, in either order, and the news that the finish is open is what stays on screen.
+    for (const bool openerFirst : {true, false}) {
+        SCOPED_TRACE(openerFirst ? "opener first" : "checkpoint first");
+        Restart();
+        StartRun(1, 2);  // two checkpoints, off to the side of the arrow
+        const LevelParts& l = tracks[1];
+        auto heading = [&] { return arrow->transform().forward(); };
+        auto towards = [&](GameObject* g) { return glm::normalize(g->transform().position() - arrow->transform().position()); };
+        EXPECT_FALSE(l.onFinish->activeInHierarchy());  // off while a checkpoint before the last remains
+        EXPECT_NEAR(glm::dot(heading(), towards(l.checkpoints[0])), 1.0f, 1e-4f);
+        c->OnVolumeEntered(*l.checkpoints[0]);
+        EXPECT_TRUE(l.onFinish->activeInHierarchy());  // on together with the last checkpoint
+        EXPECT_FALSE(l.finish->GetComponent<BoxCollider>()->enabled());
+        GameObject* last = l.checkpoints[1];
+        c->OnVolumeEntered(openerFirst ? *l.onFinish : *last);
+        c->OnVolumeEntered(openerFirst ? *last : *l.onFinish);
+        EXPECT_TRUE(l.finish->GetComponent<BoxCollider>()->enabled());
+        EXPECT_EQ(Message(), "<COLOR=orange> FINISH LINE OPEN </COLOR>");
+        EXPECT_EQ(c->LM->Counter, 2);
+        engine->Frame();
+        EXPECT_NEAR(glm::dot(heading(), towards(l.finish)), 1.0f, 1e-4f);
+    }
 }
 
 TEST_F(TriggerWorld, FinishRecordsProgressAndComputesTheReward) {
