@@ -60,6 +60,8 @@ int RunAutopilot(Engine& engine, const Options& opt, std::ostream& out, const st
     Prefs::SetInt(KeysFor(opt.mode).levelChoice, opt.level);
     Prefs::SetInt("Car", truck);
     game::ProcessState::PickupNo = truck;
+    // A truck named on the command line is a tool's choice: it drives even if the player never bought it.
+    game::ProcessState::PickupNoFromCommandLine = opt.truck >= 0;
 
     game::StartServicesWithoutGate(engine);
     engine.StartScene(engine.SceneIndexOf("PlayScene"));

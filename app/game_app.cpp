@@ -35,6 +35,7 @@
 // play: "PlayScene" and the autopilot, see the marked block in RunGame
 #include "app/autopilot_run.h"
 #include "game/scenes/play_scene.h"
+#include "game/scenes/truck_data.h"
 
 namespace rb::app {
 
@@ -79,6 +80,16 @@ int RunGame(const Options& opt) {
     if (opt.command == "analytics") return RunAnalyticsCommand(opt);
     // ---- content: `ridgeback validate-content` checks the data files and writes nothing.
     if (opt.command == "validate-content") return RunValidateContent(opt, std::cout);
+    // ---- play: a truck named on the command line must be one of the list (a list that cannot be read
+    // is the play scene's to report).
+    if (opt.truck >= 0) {
+        const game::TruckList list = game::LoadTrucks();
+        if (list.ok() && opt.truck >= static_cast<int>(list.trucks.size())) {
+            std::fprintf(stderr, "ridgeback: --truck %d is not in the truck list: the trucks are 0 to %zu\n", opt.truck,
+                         list.trucks.size() - 1);
+            return 2;
+        }
+    }
 
     // Data folder and the preference store.
     const std::filesystem::path dataDir = opt.dataDir.empty() ? DefaultDataDir() : std::filesystem::path(opt.dataDir);

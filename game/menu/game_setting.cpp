@@ -42,8 +42,11 @@ void GameSetting::Awake() {
 void GameSetting::Start() {
     if (!Prefs::HasKey("QualitySetting")) Prefs::SetInt("QualitySetting", 0);
     ApplyStoredSound();
-    QualitySetting(Prefs::GetInt("QualitySetting"));
-    WeatherAffect(Prefs::GetInt("WhichWeatherSelected"));
+    // Damaged choices are repaired to the defaults, the way a damaged "Sound" is: applied and stored.
+    const int quality = Prefs::GetInt("QualitySetting");
+    QualitySetting(quality >= 0 && quality <= 2 ? quality : 0);
+    const int weather = Prefs::GetInt("WhichWeatherSelected");
+    WeatherAffect(weather >= 0 && weather <= 2 ? weather : 0);
 }
 
 void GameSetting::ApplyStoredSound() {

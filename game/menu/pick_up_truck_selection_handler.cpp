@@ -83,7 +83,10 @@ void PickUpTruckSelectionHandler::OnBuyPickup_CoinsClick() {
     const int price = Pickup_BuyPrice[static_cast<size_t>(n)];
     const int coins = Prefs::GetInt("GameCoins");
     if (coins < price) {
-        StartRoutine(NoMoneyPopUpC());
+        // A press while the notice is up starts its two seconds afresh: the earlier press's timer
+        // must not take it away early.
+        StopRoutine(noMoney_);
+        noMoney_ = StartRoutine(NoMoneyPopUpC());
         return;
     }
     Prefs::SetInt("GameCoins", coins - price);

@@ -56,6 +56,7 @@ private:
 
     int Ad_Watched = 0;
     int activePickup = 4;
+    RoutineHandle noMoney_;
 };
 
 }  // namespace rb::game

@@ -51,13 +51,9 @@ void PickupTruckMainHandler::LevelLockUnlockData() {
     }};
     for (const ModeView& m : modes) {
         const char* key = KeysFor(m.mode).unlockCounter;
-        int counter = 1;
-        if (Prefs::HasKey(key)) {
-            // A damaged counter never locks level 1, and never reaches past the last button.
-            counter = std::clamp(Prefs::GetInt(key), 1, kLevelsPerMode);
-        } else {
-            Prefs::SetInt(key, 1);
-        }
+        // A damaged counter is repaired: it never locks level 1, and never reaches past level 10.
+        if (!Prefs::HasKey(key)) Prefs::SetInt(key, 1);
+        const int counter = RepairedUnlockCounter(key);
         auto& buttons = *m.buttons;
         const int open = std::min<int>(counter, static_cast<int>(buttons.size()));
         for (int i = 0; i < open; ++i) {
@@ -101,6 +97,7 @@ void PickupTruckMainHandler::Update() {
 }
 
 void PickupTruckMainHandler::OnWhichButtonClick(const std::string& WhichButton) {
+    if (levelChosen_) return;
     MenuServices& ads = Services();
     if (WhichButton == "RateUs") {
         ads.OpenURL(Settings::Get("store.page"));
@@ -169,7 +166,8 @@ Routine PickupTruckMainHandler::ShowInterstitalAD() {
     Services().ShowInterstitial();
     const WaitUntil adOver{[] { return Services().MoveOnAfterAd(); }};
     co_await adOver;
-    Show(Loading, false);
+    // A level chosen meanwhile owns the loading screen until the play scene replaces the menu.
+    if (!levelChosen_) Show(Loading, false);
 }
 
 void PickupTruckMainHandler::ClickSound() {
@@ -187,6 +185,7 @@ Routine PickupTruckMainHandler::ButtonSoundC() {
 }
 
 void PickupTruckMainHandler::Share() {
+    if (levelChosen_) return;
     const bool copied = Services().ShareText("text/plain", "Korvamix", Settings::Get("share.link"));
     if (copied && ShareNotice) StartRoutine(ShareNoticeC());
 }
@@ -197,13 +196,17 @@ Routine PickupTruckMainHandler::ShareNoticeC() {
     Show(ShareNotice, false);
 }
 
-void PickupTruckMainHandler::PrivacyPolicy() { Services().OpenURL(Settings::Get("privacy.page")); }
+void PickupTruckMainHandler::PrivacyPolicy() {
+    if (!levelChosen_) Services().OpenURL(Settings::Get("privacy.page"));
+}
 
 void PickupTruckMainHandler::OnAdCrossPer() {
+    if (levelChosen_) return;
     if (CPInterstitialAd* view = _cppopUpAd.get(); view && view->CanShowAd()) view->ShowAd();
 }
 
 void PickupTruckMainHandler::OnModeSelection(int n) {
+    if (levelChosen_) return;
     if (IsAd) Invoke("OnAdCrossPer", 0.5, [this] { OnAdCrossPer(); });
     StartRoutine(OnModeSelectionH(n));
 }
@@ -225,6 +228,9 @@ Routine PickupTruckMainHandler::OnModeSelectionH(int n) {
 }
 
 void PickupTruckMainHandler::ChooseLevel(GameMode mode, int n) {
+    // The first choice stands: the level loading runs once and nothing in the menu moves from now on.
+    if (levelChosen_) return;
+    levelChosen_ = true;
     Prefs::SetInt(KeysFor(mode).levelChoice, n);
     StartRoutine(LoadingLvl(Loading, Services().Steps()));
 }

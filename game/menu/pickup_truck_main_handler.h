@@ -60,6 +60,8 @@ public:
     void LevelLockUnlockData();
 
     int countDownTime() const { return CountDownTime2; }
+    // A level was chosen: the menu only waits for the play scene now and takes no more input.
+    bool LevelChosen() const { return levelChosen_; }
 
 private:
     Routine RewardedInter();
@@ -73,6 +75,7 @@ private:
 
     int CountDownTime2 = 5;
     RoutineHandle clickSound_;
+    bool levelChosen_ = false;
 };
 
 }  // namespace rb::game

@@ -46,6 +46,23 @@ GameObject* PickUpTruckPlayHandler::ChosenTruck() const {
 
 void PickUpTruckPlayHandler::SetTimeScale(double s) { Time::SetTimeScale(s); }
 
+// Only a truck the player may drive reaches the road. One outside the list, or neither bought nor
+// unlocked by ads (a damaged store, a choice made behind the menu's back), gives way to truck 0, which
+// is always free, and the store keeps that choice. A stored "Car" outside the list (the guide arrow is
+// picked by it) is repaired to the truck that drives.
+void PickUpTruckPlayHandler::SettleChosenTruck() {
+    const int count = static_cast<int>(AllPickUpTruck.size());
+    const int n = ProcessState::PickupNo;
+    const bool listed = n >= 0 && n < count;
+    const int ads = listed && n < static_cast<int>(AD_ToWatch.size()) ? AD_ToWatch[static_cast<size_t>(n)] : 0;
+    if (!listed || !(ProcessState::PickupNoFromCommandLine || IsTruckUsable(n, ads))) {
+        ProcessState::PickupNo = 0;
+        Prefs::SetInt("Car", 0);
+    }
+    const int car = Prefs::GetInt("Car");
+    if (car < 0 || car >= count) Prefs::SetInt("Car", ProcessState::PickupNo);
+}
+
 void PickUpTruckPlayHandler::ApplyWeather() {
     RenderSettings& look = RenderSettings::Of(gameObject().scene());
     auto sun = [this](float intensity) {
@@ -84,7 +101,7 @@ void PickUpTruckPlayHandler::Start() {
     ApplyWeather();
     Timer = 260;
     if (!AllPickUpTruck.empty()) {
-        ProcessState::PickupNo = std::clamp(ProcessState::PickupNo, 0, static_cast<int>(AllPickUpTruck.size()) - 1);
+        SettleChosenTruck();
         if (GameObject* truck = ChosenTruck()) {
             truck->SetActive(true);
             SetEngine(truck, false);

@@ -23,6 +23,9 @@ class Shoot3DManager;
 class PickUpTruckPlayHandler : public Behaviour {
 public:
     std::vector<Ref<GameObject>> AllPickUpTruck;     // by truck index, all inactive in the scene
+    // Rewarded ads that unlock each truck, by truck index (the garage's table): a truck whose count the
+    // garage never stored still needs them. Empty: none.
+    std::vector<int> AD_ToWatch;
     std::vector<Ref<GameObject>> DirectionalArrows;  // one guide arrow per truck index
     Ref<GameObject> SteeringS, ArrowS, TiltS;
     Ref<GameObject> PausePanel;
@@ -104,6 +107,7 @@ public:
 
 private:
     void ApplyWeather();
+    void SettleChosenTruck();
     void DoubleRewardClaim();
     void ContinueGrant();
     void SetTimeScale(double s);

@@ -68,7 +68,8 @@ GameObject* Notice(GameObject& parent, std::string name, const UiPlace& place, s
 }
 
 // The menu's buttons: the action first, then the click sound, so an action that stops the menu's
-// routines never cuts its own click short.
+// routines never cuts its own click short. Once a level is chosen no button acts (the loading screen
+// covers them all; this holds whatever reaches a control).
 struct Wiring {
     PickupTruckMainHandler* menu = nullptr;
 
@@ -79,8 +80,9 @@ struct Wiring {
         b->GetComponentInChildren<Text>(true)->fontSize = fontSize;
         b->GetComponentInChildren<Text>(true)->color = color == kButton ? vec4(0.08f, 0.06f, 0.04f, 1.0f) : kLight;
         Ref<PickupTruckMainHandler> m(menu);
-        b->GetComponent<Button>()->onClick.AddListener(std::move(action));
-        b->GetComponent<Button>()->onClick.AddListener([m] {
+        b->GetComponent<Button>()->onClick.AddListener([m, action = std::move(action)] {
+            if (PickupTruckMainHandler* h = m.get(); h && h->LevelChosen()) return;
+            action();
             if (PickupTruckMainHandler* h = m.get()) h->ClickSound();
         });
         return b;

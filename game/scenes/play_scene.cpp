@@ -384,6 +384,7 @@ void BuildPlayScene(Scene& scene, const std::vector<TruckData>& trucks, const Le
         const int index = static_cast<int>(i);
         PlayTruck t = BuildPlayTruck(scene, trucks[i], index);
         h->AllPickUpTruck.emplace_back(t.truck);
+        h->AD_ToWatch.push_back(trucks[i].requiredAds);
         h->DirectionalArrows.emplace_back(t.arrow);
         h->HeadLight.emplace_back(t.headLightLeft);
         h->HeadLight.emplace_back(t.headLightRight);

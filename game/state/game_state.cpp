@@ -1,5 +1,7 @@
 #include "game/state/game_state.h"
 
+#include <algorithm>
+
 #include "engine/prefs/prefs.h"
 
 namespace rb::game {
@@ -18,11 +20,19 @@ ModeKeys KeysFor(int mode) {
 std::string BuyPickupKey(int truck) { return "Buy_Pickup" + std::to_string(truck); }
 std::string AdWatchedForPickupKey(int truck) { return "Ad_WatchedForPickup_" + std::to_string(truck); }
 
+int RepairedUnlockCounter(const char* key) {
+    if (!Prefs::HasKey(key)) return 1;
+    const int stored = Prefs::GetInt(key);
+    const int counter = std::clamp(stored, 1, kLevelsPerMode);
+    if (counter != stored) Prefs::SetInt(key, counter);
+    return counter;
+}
+
 bool RecordLevelFinished() {
     const ModeKeys k = KeysFor(Prefs::GetInt("Mode"));
     Prefs::SetInt(k.finishMarker, 1);
     const int n = Prefs::GetInt(k.levelChoice);
-    const int counter = Prefs::GetInt(k.unlockCounter);
+    const int counter = RepairedUnlockCounter(k.unlockCounter);
     if (n == counter && counter <= kLevelsPerMode - 1) {
         Prefs::SetInt(k.unlockCounter, counter + 1);
         return true;
@@ -30,8 +40,10 @@ bool RecordLevelFinished() {
     return false;
 }
 
-bool IsTruckUsable(int truck) {
-    return Prefs::GetInt(AdWatchedForPickupKey(truck)) <= 0 || Prefs::GetInt(BuyPickupKey(truck)) == truck;
+bool IsTruckUsable(int truck, int requiredAds) {
+    const std::string ads = AdWatchedForPickupKey(truck);
+    const int remaining = Prefs::HasKey(ads) ? Prefs::GetInt(ads) : requiredAds;
+    return remaining <= 0 || Prefs::GetInt(BuyPickupKey(truck)) == truck;
 }
 
 }  // namespace rb::game

@@ -34,11 +34,15 @@ struct ProcessState {
     static inline bool IsFromPlayScene = false;
     static inline bool IsAd = false;
     static inline bool IsHome = false;
+    // The command line chose `PickupNo` for a tool run (`--autopilot --truck`): the play scene drives it
+    // whether or not the player owns it. A player's choice is always checked.
+    static inline bool PickupNoFromCommandLine = false;
     // Back to the values of a fresh process (tests).
     static void Reset() {
         PickupNo = 0;
         WhichWeather = 0;
         IsFromPlayScene = IsAd = IsHome = false;
+        PickupNoFromCommandLine = false;
     }
 };
 
@@ -46,7 +50,13 @@ struct ProcessState {
 // level below 10 unlocks the next one. Returns true when a level was unlocked.
 bool RecordLevelFinished();
 
-// Truck n may be driven when its remaining ad count is 0 or less, or it was bought with coins.
-bool IsTruckUsable(int truck);
+// Truck n may be driven when its remaining ad count is 0 or less, or it was bought with coins. A count
+// that was never stored (the garage writes it at the truck's first selection) is `requiredAds`, the
+// truck's own count from the truck list.
+bool IsTruckUsable(int truck, int requiredAds = 0);
+
+// An unlock counter as stored, brought into 1 to 10: a damaged value is written back repaired (a 0 would
+// otherwise lock a mode for good, a level beyond 10 does not exist). A missing counter reads as 1.
+int RepairedUnlockCounter(const char* key);
 
 }  // namespace rb::game

@@ -56,8 +56,8 @@ TEST_F(MenuTest, UnlockCountersSetLocksMarksAndTexts) {
             }
             EXPECT_EQ(TextOf(kModeTexts[m]), c.text) << prefix;
         }
-        // The menu reads the counters; it never rewrites one that exists.
-        EXPECT_EQ(Prefs::GetInt("LevelCompletedParking"), c.stored);
+        // A counter in range is never rewritten; a damaged one is stored as the menu reads it.
+        for (int m = 1; m <= 4; ++m) EXPECT_EQ(Prefs::GetInt(KeysFor(m).unlockCounter), c.open) << m;
     }
 }
 
@@ -82,7 +82,6 @@ TEST_F(MenuTest, ALevelButtonStoresItsLevelAndLoadsThePlaySceneFourSecondsLater)
 }
 
 TEST_F(MenuTest, EveryLevelOperationWritesItsModesLevelKey) {
-    OpenMenu();
     const struct {
         void (PickupTruckMainHandler::*op)(int);
         const char* key;
@@ -92,6 +91,8 @@ TEST_F(MenuTest, EveryLevelOperationWritesItsModesLevelKey) {
                {&PickupTruckMainHandler::Parkinge_Lev, "Parking_Levels"}};
     int n = 2;
     for (const auto& o : ops) {
+        MakeEngine();
+        OpenMenu();
         (menu().*o.op)(n);
         EXPECT_EQ(Prefs::GetInt(o.key), n) << o.key;
         ++n;
@@ -183,6 +184,41 @@ TEST_F(MenuTest, BackButtonReturnsFromLevelsWithoutAnAdAndFromModesWithOne) {
     menu().OnWhichButtonClick("BackButton");
     EXPECT_TRUE(Active("GaragePanel"));
     EXPECT_EQ(services.interstitials, before + 1);
+}
+
+TEST_F(MenuTest, OnceALevelIsChosenTheLoadingScreenStaysAndTheMenusTakeNoInput) {
+    Prefs::SetInt("LevelCompleted", 3);
+    OpenMenu();
+    RunFor(0.5);
+    ASSERT_TRUE(Click("OnPlayClick"));
+    RunFor(2.0);
+    ASSERT_TRUE(Click("PlayButton"));
+    ASSERT_TRUE(Click("OnModeSelection1"));
+    ASSERT_TRUE(Click("BackButton"));
+    ASSERT_TRUE(Click("BackButton"));  // to the garage: the menu's interstitial step starts (1 s)
+    ASSERT_TRUE(Click("PlayButton"));
+    ASSERT_TRUE(Click("OnModeSelection1"));
+    ASSERT_TRUE(Click("Lev3"));
+    EXPECT_TRUE(Active("Loading"));
+    EXPECT_FALSE(Clickable("BackButton"));  // the loading screen shields the menus
+
+    // Whatever reaches a control or an operation from now on changes nothing.
+    Find("SelectPickup4")->GetComponent<Button>()->onClick.Invoke();
+    Find("Lev1")->GetComponent<Button>()->onClick.Invoke();
+    menu().StuntLev(2);
+    menu().OnWhichButtonClick("BackButton");
+    menu().OnModeSelection(2);
+    EXPECT_EQ(Prefs::GetInt("Car"), 0);
+    EXPECT_EQ(Prefs::GetInt("Level"), 3);
+    EXPECT_FALSE(Prefs::HasKey("LevelStunt"));
+    EXPECT_EQ(Prefs::GetInt("Mode"), 1);
+    EXPECT_TRUE(Active("LevelTracksPanel"));
+
+    RunFor(1.5);  // the step BACK started is over: it leaves the loading screen to the level
+    EXPECT_TRUE(Active("Loading"));
+    EXPECT_EQ(Scene(), "MainScene");
+    RunFor(2.6);
+    EXPECT_EQ(Scene(), "PlayScene");
 }
 
 TEST_F(MenuTest, FreeCoinsPayFiveHundredOnceAndShowTheCongratulation) {

@@ -131,6 +131,44 @@ TEST_F(SettingsTest, StoredChoicesApplyAtTheNextStart) {
     EXPECT_FALSE(Active("SettingPanel"));
 }
 
+TEST_F(SettingsTest, DamagedStoredValuesAreRepairedWhereTheMenuReadsThem) {
+    struct Case {
+        const char* key;
+        int stored;
+        int repaired;  // stored after the menu started, and what it applies
+    };
+    const Case cases[] = {
+        {"LevelCompleted", 0, 1},          {"LevelCompletedStunt", -3, 1}, {"LevelCompletedSpline", 11, 10},
+        {"LevelCompletedParking", 7, 7},   {"QualitySetting", 3, 0},       {"QualitySetting", -1, 0},
+        {"QualitySetting", 2, 2},          {"WhichWeatherSelected", 5, 0}, {"WhichWeatherSelected", -1, 0},
+        {"WhichWeatherSelected", 2, 2},    {"Car", 6, 0},                  {"Car", -1, 0},
+        {"Car", 5, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " " + std::to_string(c.stored));
+        store = PrefStore::InMemory();
+        Prefs::Use(store.get());
+        Prefs::SetInt(c.key, c.stored);
+        MakeEngine();
+        OpenMenu();
+        EXPECT_EQ(Prefs::GetInt(c.key), c.repaired);
+        const std::string key = c.key;
+        if (key == "QualitySetting") {
+            EXPECT_EQ(QualitySettings::GetQualityLevel(), GameSetting::kQualityLevels[c.repaired]);
+            EXPECT_TRUE(Mark("HighLightQuality" + std::to_string(c.repaired)));
+        } else if (key == "WhichWeatherSelected") {
+            EXPECT_EQ(ProcessState::WhichWeather, c.repaired);
+            EXPECT_TRUE(Mark("HighLightWeather" + std::to_string(c.repaired)));
+        } else if (key == "Car") {
+            EXPECT_EQ(ProcessState::PickupNo, c.repaired);
+        } else {
+            EXPECT_EQ(TextOf(key == "LevelCompleted" ? "TrackModLevelsT" : key == "LevelCompletedStunt" ? "StuntModeLevelsT"
+                             : key == "LevelCompletedSpline" ? "RoadModLevelsT" : "ParkingModeLevelsT"),
+                      std::to_string(c.repaired - 1));
+        }
+    }
+}
+
 TEST_F(SettingsTest, OneMusicPlayerPerProcessThatKeepsTheScreenAwake) {
     OpenMenu();
     SoundManager* first = SoundManager::SoundManagerInstance.get();

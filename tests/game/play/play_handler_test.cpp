@@ -27,6 +27,7 @@ struct MiniPlay : PlayWorld {
     PickUpTruckPlayHandler* h = nullptr;
     GameObject* truck = nullptr;
     GameObject* otherTruck = nullptr;
+    std::vector<int> adsToWatch;  // the truck list's ads per truck; none by default
 
     GameObject* Obj(Scene& s, const std::string& name, bool active = true) {
         GameObject* g = s.CreateObject(name);
@@ -51,6 +52,7 @@ struct MiniPlay : PlayWorld {
         otherTruck = Truck(s, "Truck0");
         truck = Truck(s, "Truck1");
         h->AllPickUpTruck = {otherTruck, truck};
+        h->AD_ToWatch = adsToWatch;
         h->DirectionalArrows = {Obj(s, "Arrow0"), Obj(s, "Arrow1")};
         h->SteeringS = Obj(s, "SteeringS", false);
         h->ArrowS = Obj(s, "ArrowS", false);
@@ -141,10 +143,45 @@ TEST_F(MiniPlay, StoredSoundOffLeavesTheAudioPauseAlone) {
     EXPECT_TRUE(engine->System<AudioSystem>().paused());
 }
 
-TEST_F(MiniPlay, ATruckIndexBeyondTheListDrivesTheLastTruck) {
-    StartRun(1, 1, 9);
-    EXPECT_TRUE(truck->activeSelf());
-    EXPECT_EQ(ProcessState::PickupNo, 1);
+TEST_F(MiniPlay, OnlyAUsableTruckDrivesElseTruckZeroAndThatChoiceIsStored) {
+    struct Case {
+        const char* what;
+        int chosen;
+        int adsKey;      // "Ad_WatchedForPickup_1"; -1: never stored
+        int bought;      // "Buy_Pickup1"; -1: never stored
+        bool fromCommandLine;
+        int car;         // "Car" as stored before the run
+        int drives;      // the truck that drives, and the "Car" stored after
+    };
+    const Case cases[] = {
+        {"beyond the list", 9, -1, -1, false, 9, 0},
+        {"below the list", -2, -1, -1, false, -2, 0},
+        {"never shown in the garage, ads still to watch", 1, -1, -1, false, 1, 0},
+        {"ads still to watch", 1, 2, -1, false, 1, 0},
+        {"the marker of another truck", 1, 2, 3, false, 1, 0},
+        {"unlocked by ads", 1, 0, -1, false, 1, 1},
+        {"bought", 1, 2, 1, false, 1, 1},
+        {"named on the command line", 1, 2, -1, true, 1, 1},
+        {"usable, with a damaged Car", 1, 0, -1, false, 7, 1},
+    };
+    adsToWatch = {0, 4};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Restart();
+        store = PrefStore::InMemory();  // a fresh store per case
+        Prefs::Use(store.get());
+        if (c.adsKey >= 0) Prefs::SetInt(AdWatchedForPickupKey(1), c.adsKey);
+        if (c.bought >= 0) Prefs::SetInt(BuyPickupKey(1), c.bought);
+        Prefs::SetInt("Car", c.car);
+        ProcessState::PickupNoFromCommandLine = c.fromCommandLine;
+        StartRun(1, 1, c.chosen);
+        EXPECT_EQ(ProcessState::PickupNo, c.drives);
+        EXPECT_EQ(Prefs::GetInt("Car"), c.drives);
+        EXPECT_EQ(truck->activeSelf(), c.drives == 1);
+        EXPECT_EQ(otherTruck->activeSelf(), c.drives == 0);
+        EXPECT_EQ(services.events.back(), "truck " + std::to_string(c.drives));
+        ProcessState::PickupNoFromCommandLine = false;
+    }
 }
 
 TEST_F(MiniPlay, WeatherSetsSunAmbientSkyAndRain) {

@@ -50,6 +50,8 @@ PickUpTruckPlayHandler* PlayWorld::OpenPlayScene(int mode, int level, int truck,
     Prefs::SetInt(KeysFor(mode).levelChoice, level);
     Prefs::SetInt("Car", truck);
     ProcessState::PickupNo = truck;
+    // The player owns the truck (bought with coins): the play scene drives no other kind.
+    Prefs::SetInt(BuyPickupKey(truck), truck);
     engine->System<UiSystem>();
     engine->RegisterScene(1, "MainScene", [](Scene&) {});
     engine->RegisterScene(2, "PlayScene", [](Scene& s) { BuildPlayScene(s); });

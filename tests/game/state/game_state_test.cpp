@@ -24,6 +24,12 @@ TEST_F(Store, FinishingALevelAdvancesTheCounterOnlyFromItsTop) {
         {2, 5, 5, 6, true},   // the highest unlocked level
         {3, 10, 10, 10, false},  // the last level stays at 10
         {4, 9, 9, 10, true},
+        // A damaged counter is repaired as it is read: 0 (which locked the mode for good) is level 1,
+        // so finishing level 1 opens level 2; one beyond 10 is 10.
+        {1, 1, 0, 2, true},
+        {2, 1, -4, 2, true},
+        {3, 4, 37, 10, false},
+        {4, 10, 11, 10, false},
     };
     for (const Case& c : cases) {
         const ModeKeys k = KeysFor(c.mode);
@@ -46,6 +52,11 @@ TEST_F(Store, TruckUsableByAdsOrByCoins) {
     EXPECT_TRUE(IsTruckUsable(3));
     Prefs::SetInt(AdWatchedForPickupKey(4), 0);
     EXPECT_TRUE(IsTruckUsable(4));
+    // A truck the garage never showed has no count stored yet: the truck list's count holds.
+    EXPECT_FALSE(IsTruckUsable(5, 7));
+    EXPECT_TRUE(IsTruckUsable(5, 0));
+    Prefs::SetInt(BuyPickupKey(5), 5);
+    EXPECT_TRUE(IsTruckUsable(5, 7));
     EXPECT_EQ(AdWatchedForPickupKey(12), "Ad_WatchedForPickup_12");
 }
 
