@@ -176,6 +176,7 @@ PlaySession::PlaySession(const SessionOptions& opt) {
     Prefs::SetInt(KeysFor(opt.mode).levelChoice, opt.level);
     Prefs::SetInt("Car", opt.truck);
     game::ProcessState::PickupNo = opt.truck;
+    game::ProcessState::PickupNoFromCommandLine = true;  // the session's truck drives, owned or not
     game::StartServicesWithoutGate(engine);
     engine.persistentScene().System<PhysicsEnd>();
     engine.StartScene(engine.SceneIndexOf("PlayScene"));
