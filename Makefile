@@ -2,8 +2,9 @@
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
+PREFIX ?= /usr/local
 
-.PHONY: deps configure build run test test-sanitize fuzz bench clean
+.PHONY: deps configure build run test test-sanitize fuzz bench install package check-package clean
 
 deps:
 	@scripts/install-deps.sh
@@ -33,6 +34,19 @@ fuzz: deps
 
 bench: build
 	@scripts/bench.sh $(BUILD)
+
+# The game under PREFIX: bin/ridgeback, share/ridgeback/, the menu entry, icons, metainfo and manual
+# page. DESTDIR, when set, goes in front of every path (for packagers).
+install: build
+	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# The Debian package: $(BUILD)/package/ridgeback_<version>_<arch>.deb.
+package: build
+	@cmake --build $(BUILD) --target package
+
+# The package's checks (lintian, its content, a start of the game from it); CI runs them.
+check-package: package
+	@packaging/check-package.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD) build-sanitize build-fuzz

@@ -3,13 +3,11 @@
 #include <cstdlib>
 
 #include "engine/core/settings.h"
+#include "game/scenes/truck_data.h"
 
 namespace rb::app {
 
-std::filesystem::path AssetsDir() {
-    if (const char* env = std::getenv("RIDGEBACK_ASSETS"); env && *env) return env;
-    return RB_ASSETS_DIR;
-}
+std::filesystem::path AssetsDir() { return game::GameAssetsDir(); }
 
 std::filesystem::path DefaultDataDir() {
     if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x == '/') return std::filesystem::path(x) / "ridgeback";

@@ -6,7 +6,7 @@ namespace rb::app {
 
 // Defines every setting of the game with its default (the table the command line's --set checks).
 void DefineSettings(const std::filesystem::path& assetsDir);
-// Where the data files live: $RIDGEBACK_ASSETS, else the source tree's assets/ this binary was built from.
+// Where the data files live (game::GameAssetsDir): $RIDGEBACK_ASSETS, else share/ridgeback above the binary.
 std::filesystem::path AssetsDir();
 // --data-dir, else $XDG_DATA_HOME/ridgeback, else ~/.local/share/ridgeback.
 std::filesystem::path DefaultDataDir();

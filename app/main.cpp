@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "app/app_settings.h"
+#include "app/build_info.h"
 #include "app/game_app.h"
 #include "app/options.h"
 #include "engine/core/settings.h"
@@ -16,6 +17,10 @@ int main(int argc, char** argv) {
     if (std::string why = app::ParseOptions(argc, argv, opt); !why.empty()) {
         std::fprintf(stderr, "ridgeback: %s\n%s", why.c_str(), app::UsageText());
         return 2;
+    }
+    if (opt.version) {
+        std::printf("ridgeback %s (commit %s)\n", app::BuildVersion(), app::BuildCommit());
+        return 0;
     }
     if (opt.help) {
         std::fputs(app::UsageText(), stdout);

@@ -21,6 +21,7 @@ const char* UsageText() {
            "  --start-scene NAME    start in that scene (name or build index)\n"
            "  --autopilot --mode M --level N [--truck T]   drive one level and print a summary\n"
            "  --set NAME=VALUE      override a setting\n"
+           "  --version             the version and the commit it was built from\n"
            "  --help                this text\n";
 }
 
@@ -54,6 +55,8 @@ std::string ParseOptions(int argc, const char* const* argv, Options& o) {
         long long n = 0;
         if (a == "--help" || a == "-h") {
             o.help = true;
+        } else if (a == "--version") {
+            o.version = true;
         } else if (a == "--headless") {
             o.headless = true;
         } else if (a == "--offscreen") {

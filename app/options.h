@@ -22,6 +22,7 @@ struct Options {
     std::vector<std::pair<std::string, std::string>> sets;
     std::string command;  // a sub-command such as "analytics" or "validate-content"
     bool help = false;
+    bool version = false;
 };
 
 // Returns "" or the reason the command line is refused.

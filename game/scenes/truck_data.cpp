@@ -10,12 +10,22 @@ using data::DataError;
 using data::Node;
 
 std::filesystem::path GameAssetsDir() {
+    namespace fs = std::filesystem;
     if (const char* env = std::getenv("RIDGEBACK_ASSETS"); env && *env) return env;
-#ifdef RB_ASSETS_DIR
-    return RB_ASSETS_DIR;
-#else
-    return "assets";
-#endif
+    // No path is compiled in, so an installed copy works wherever its prefix is (/usr, /usr/local,
+    // a package unpacked anywhere). The nearest share/ridgeback above the program is its data:
+    // <prefix>/bin/ridgeback finds <prefix>/share/ridgeback, and the build folder carries a
+    // share/ridgeback link to the source tree's assets/ for the programs built inside it.
+    std::error_code ec;
+    const fs::path program = fs::read_symlink("/proc/self/exe", ec);
+    if (ec || program.empty()) return "assets";
+    for (fs::path dir = program.parent_path();; dir = dir.parent_path()) {
+        const fs::path data = dir / "share" / "ridgeback";
+        if (fs::is_regular_file(data / "trucks.json", ec)) return data;
+        if (dir == dir.root_path() || dir.empty()) break;
+    }
+    // Not found: name the installed place, so the error says where the data was expected.
+    return program.parent_path().parent_path() / "share" / "ridgeback";
 }
 
 

@@ -80,7 +80,8 @@ struct TruckList {
     bool ok() const { return error.empty(); }
 };
 
-// The folder of the game's data files: $RIDGEBACK_ASSETS, else the source tree's assets/.
+// The folder of the game's data files: $RIDGEBACK_ASSETS, else the nearest share/ridgeback above the
+// running program (<prefix>/share/ridgeback when installed; in a build folder, a link to assets/).
 std::filesystem::path GameAssetsDir();
 
 // Reads <assets>/trucks.json (or the given file). Never throws: a bad file gives an empty list and
