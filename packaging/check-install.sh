@@ -57,7 +57,10 @@ fi
 grep -qF "$tmp/nowhere" "$tmp/out" || fail "RIDGEBACK_ASSETS was not read: $(cat "$tmp/out")"
 
 { cat "$src/packaging/first-start.txt"; echo "screenshot $tmp/first-start.png"; } > "$tmp/script.txt"
-SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy} run --offscreen --start-scene PlayScene --script "$tmp/script.txt" \
+# In a sanitizer build, Mesa's few allocations for the life of the process are reported once SDL has
+# unloaded the driver, with no module name left to suppress them by; the GL tests check for leaks
+# with the driver held loaded, so this run does not.
+ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy} run --offscreen --start-scene PlayScene --script "$tmp/script.txt" \
   > "$tmp/out" 2>&1 || { cat "$tmp/out" >&2; fail "the installed game did not start"; }
 [ -s "$tmp/first-start.png" ] || fail "no screenshot"
 [ -s "$home/.local/share/ridgeback/prefs.sqlite3" ] || fail "the first start made no data folder in ~/.local/share"
