@@ -94,6 +94,8 @@ void PickUpTruckPlayHandler::ApplyWeather() {
 }
 
 void PickUpTruckPlayHandler::Start() {
+    // No banner while driving: the menu's greeting may have left its top banner (slot 0) showing.
+    Services().HideBanner(0);
     Services().HideBanner(1);
     Services().HideBanner(2);
     ProcessState::IsFromPlayScene = true;
@@ -177,7 +179,8 @@ Routine PickUpTruckPlayHandler::TimerForLevel() {
         SetText(SecText, TwoDigits(Timer % 60));
         SetText(MinText, TwoDigits((Timer / 60) % 60));
         if (Timer == 10) {
-            Show(TicTicSound, true);
+            // Ticks only with the clock running at speed, not behind a panel on its way.
+            Show(TicTicSound, !OutcomeRunning() && !Paused());
             if (SecText)
                 if (auto* pulse = SecText->GetComponent<TextPulse>()) pulse->SetEnabled(true);
         }
@@ -189,7 +192,11 @@ Routine PickUpTruckPlayHandler::TimerForLevel() {
 }
 
 void PickUpTruckPlayHandler::OnLvlCpmlt() {
+    // One outcome at a time: a finish crossed while a failure is handled (the clock ran out in the
+    // same slow-down) wins nothing; the trigger handler records no progress for it either.
+    if (OutcomeRunning()) return;
     levelWon_ = true;
+    ClosePause();
     StartRoutine(AdPopUpOnUIPanel(1));
     Show(CompleteSound, true);
     SetText(TotalEarnCoinsT, std::to_string(TotalLevelCoins));
@@ -197,16 +204,39 @@ void PickUpTruckPlayHandler::OnLvlCpmlt() {
 }
 
 void PickUpTruckPlayHandler::OnLvlFail() {
-    if (IsLevelFAil) return;
-    // A level that was won stays won: water or the last second reached while the completion sequence
-    // runs must not open the failure panel over the completion panel.
-    if (levelWon_) return;
+    // A failure is handled once, and a level that was won stays won: water or the last second reached
+    // while the completion sequence runs must not open the failure panel over the completion panel.
+    if (OutcomeRunning()) return;
+    ClosePause();
     StartRoutine(AdPopUpOnUIPanel(2));
     IsLevelFAil = true;
     Show(FailSound, true);
 }
 
+bool PickUpTruckPlayHandler::Paused() const {
+    return (pauseStep_ && !pauseStep_.Done()) || (PausePanel && PausePanel->activeSelf());
+}
+
+void PickUpTruckPlayHandler::ClosePause() {
+    // The outcome wins over a pause asked for in the same moment: it is what happened on the road,
+    // and its panel is what the player must see. Waiting for a resume instead would hold a finish
+    // (already recorded) or a failure behind a menu that no longer means anything.
+    if (pauseStep_ && !pauseStep_.Done()) StopRoutine(pauseStep_);
+    pauseStep_ = {};
+    if (PausePanel && PausePanel->activeSelf()) {
+        Show(PausePanel, false);
+        Services().HideBanner(1);
+    }
+}
+
+void PickUpTruckPlayHandler::ResumeTicking() {
+    // At 1 the level has failed by time (or could not any more): nothing left to count down to.
+    if (Timer > 1 && Timer <= 10) Show(TicTicSound, true);
+}
+
 Routine PickUpTruckPlayHandler::AdPopUpOnUIPanel(int PanelNo) {
+    // The clock practically stops from here: the last seconds' ticking stops with it.
+    Show(TicTicSound, false);
     Show(BgSound, false);
     SetTimeScale(0.05);
     PlayerVehicles::SetEngineSound(EngineSound::Silent());
@@ -269,12 +299,42 @@ void PickUpTruckPlayHandler::DoubleRewardClaim() {
 }
 
 void PickUpTruckPlayHandler::ContinueGrant() {
+    // A continue is for a failure being handled; anything else would hand out free rewinds.
+    if (!IsLevelFAil) return;
+    continueOn_ = true;
     Show(FailSound, false);
     Show(PanelRewinder, true);
     Show(LevelFailed, false);
     PlayerVehicles::SetEngineSound(EngineSound::Driving());
     Show(BgSound, true);
     StartRoutine(CongoPopUpC());
+}
+
+void PickUpTruckPlayHandler::EndContinue() {
+    continueOn_ = false;
+    // A rewind still held lets go here: the truck drives on from where the rewind left it.
+    if (IsPointerD) {
+        IsPointerD = false;
+        IsPointerU = true;
+    }
+    GameObject* truck = ChosenTruck();
+    if (Shoot3DManager* rewind = _shoot3DManager.get()) {
+        rewind->OnStopRewind();
+        // Recording again, so a second failure later in the run can be rewound too.
+        rewind->isrecord = true;
+    }
+    if (truck)
+        if (auto* body = truck->GetComponent<Rigidbody>()) body->SetKinematic(false);
+    IsLevelFAil = false;
+    // The rewind button goes with the continue: outside one there are no rewinds to take.
+    Show(PanelRewinder, false);
+    Show(PlayPanel, true);
+    Show(BgSound, true);
+    // The player paid for the continue: the truck answers the throttle at once.
+    SetEngine(truck, true);
+    // After a continue the game stands at 1/100000 speed until a rewind control raises it.
+    SetTimeScale(1.0);
+    ResumeTicking();
 }
 
 // ---- controls
@@ -292,14 +352,21 @@ void PickUpTruckPlayHandler::PlayUiButtons(const std::string& whichButton) {
     GameObject* truck = ChosenTruck();
     Rigidbody* body = truck ? truck->GetComponent<Rigidbody>() : nullptr;
     if (b == "Pause") {
-        StartRoutine(AdPopUpOnUIPanel(3));
+        // Nothing to pause while an outcome runs (its own panel is on the way or open), nor twice.
+        if (OutcomeRunning() || Paused()) return;
+        pauseStep_ = StartRoutine(AdPopUpOnUIPanel(3));
     } else if (b == "Resume") {
+        // Never over a result panel: only a pause is resumed.
+        if (OutcomeRunning()) return;
+        if (pauseStep_ && !pauseStep_.Done()) StopRoutine(pauseStep_);
+        pauseStep_ = {};
         Services().HideBanner(1);
         Show(PausePanel, false);
         Show(PlayPanel, true);
         SetTimeScale(1.0);
         PlayerVehicles::SetEngineSound(EngineSound::Driving());
         Show(BgSound, true);
+        ResumeTicking();
     } else if (b == "Restart") {
         Engine::Current().LoadScene("PlayScene");
     } else if (b == "Next") {
@@ -330,27 +397,23 @@ void PickUpTruckPlayHandler::PlayUiButtons(const std::string& whichButton) {
         Show(FailBtnsPanel, true);
         Show(ResumeBtnsPanel, false);
     } else if (b == "OnPointerDRewindSystem") {
+        // Rewinds belong to a paid continue (its panel holds the button), never to normal driving.
+        if (!continueOn_) return;
         IsPointerD = true;
         IsPointerU = false;
         if (_shoot3DManager) _shoot3DManager->isrecord = true;
         SetTimeScale(1.0);
     } else if (b == "OnPointerURewindSystem") {
+        // A release after the continue ended (the button was let go after DRIVE ON) must not stop
+        // the recording that driving on started again.
+        if (!continueOn_) return;
         IsPointerD = false;
         IsPointerU = true;
         if (_shoot3DManager) _shoot3DManager->isrecord = false;
-    } else if (b == "IsRecord") {
-        if (_shoot3DManager) _shoot3DManager->isrecord = true;
-        if (body) body->SetKinematic(false);
-        IsLevelFAil = false;
-        SetTimeScale(1.0);
-    } else if (b == "EngineBtn") {
-        if (body) body->SetKinematic(false);
-        IsLevelFAil = false;
-        Show(PlayPanel, true);
-        Show(BgSound, true);
-        // Play resumes here as it does with "IsRecord": after a continue the game stands at 1/100000
-        // speed until a rewind control raises it, and this button is one of those controls.
-        SetTimeScale(1.0);
+    } else if (b == "IsRecord" || b == "EngineBtn") {
+        // Either ends the continue the same way: recording again, the driving display back with its
+        // timer, pause and pedals, the engine running.
+        EndContinue();
     } else if (b == "Suspension") {
         Show(SuspensionPanel, true);
         if (body) body->SetDrag(2000.0f);

@@ -86,6 +86,9 @@ public:
     // Called by the truck's trigger handler.
     void OnLvlCpmlt();
     void OnLvlFail();
+    // An outcome is under way: from a finish or a failure until the player drives on after a
+    // continue (a won level stays won). While it runs a second outcome and the pause are ignored.
+    bool OutcomeRunning() const { return levelWon_ || IsLevelFAil; }
 
     // Bound to the scene's controls.
     void PlayUiButtons(const std::string& whichButton);
@@ -110,11 +113,22 @@ private:
     void SettleChosenTruck();
     void DoubleRewardClaim();
     void ContinueGrant();
+    // "EngineBtn" and "IsRecord": the continue is over and the player drives again.
+    void EndContinue();
+    // The pause sequence is running or its menu is open.
+    bool Paused() const;
+    // An outcome that starts while paused takes the pause menu away first.
+    void ClosePause();
+    // The ticking of the last seconds, back with the clock.
+    void ResumeTicking();
     void SetTimeScale(double s);
     // A completion is under way or done: a failure can no longer start (see OnLvlFail).
     bool levelWon_ = false;
     // The reward of this run went into the balance (single or doubled); it is paid once.
     bool rewardPaid_ = false;
+    // A continue was granted and the rewind panel is the player's until they drive on.
+    bool continueOn_ = false;
+    RoutineHandle pauseStep_;
 };
 
 // "00" format of the timer labels.

@@ -111,6 +111,9 @@ void PickupTruckplayerController::OnVolumeEntered(GameObject& v) {
         if (play && play->_shoot3DManager) play->_shoot3DManager->SetTime();
     }
     if (v.CompareTag("Finish")) {
+        // Crossed while a failure is handled (the clock ran out in the same slow-down): no progress,
+        // no reward, and the line stays live for the drive after a continue.
+        if (play && play->OutcomeRunning()) return;
         if (play) {
             if (play->TCoins_Collect_Complete) play->TCoins_Collect_Complete->SetText(std::to_string(TotalCollectCoins));
             play->TotalLevelCoins = TotalCollectCoins + 1000;

@@ -341,6 +341,10 @@ void BuildMainScene(Scene& scene, const std::vector<TruckData>& trucksIn) {
             mp.buttons->emplace_back(button);
         }
     }
+    // Mode selection's banner (slot 2) stays up behind the level panels too; the greeting's own
+    // showing of that slot must not take it away from them.
+    welcome->SlotTwoScreens = {modes, menu->LevelTracksPanel, menu->LevelStuntPanel, menu->LevelSplinePanel,
+                               menu->LevelParkingPanel};
 
     // Settings: sound, quality, weather, music volume, privacy, back.
     GameObject* settingPanel = Panel(*canvas, "SettingPanel", vec4(0.03f, 0.05f, 0.08f, 0.85f), false);

@@ -326,7 +326,8 @@ void BuildPlayScene(Scene& scene, const std::vector<TruckData>& trucks, const Le
     // Completion panel: the reward offer first, the ways out once the reward is taken.
     GameObject* complete = MakePanel(*canvas, "LevelComplete", kShade);
     h->LevelComplete = complete;
-    card(*complete, At(640, 410, 760, 520));
+    // Narrow enough to keep clear of the 300 × 250 slot at the lower left, which opens with it.
+    card(*complete, At(640, 410, 660, 520));
     Label(*complete, "LevelCompleteTitle", At(640, 600, 600, 70), "<color=#ffc81a>LEVEL COMPLETE</color>", 48);
     Label(*complete, "CoinsCollectedCaption", At(560, 520, 300, 40), "Coins collected", 24);
     h->TCoins_Collect_Complete = Label(*complete, "TCoins_Collect_Complete", At(780, 520, 160, 40), "0", 28)->GetComponent<Text>();
@@ -344,9 +345,9 @@ void BuildPlayScene(Scene& scene, const std::vector<TruckData>& trucks, const Le
     Dispatch(Button(*dbl, "OnLoseReward", At(170, -50, 240, 56, kDblSize), "NO THANKS", kQuiet), hRef, "OnLoseReward");
     GameObject* completeBtns = MakePanel(*complete, "CompletePanelBtns", kClear, false);
     h->CompletePanelBtns = completeBtns;
-    Dispatch(Button(*completeBtns, "Home", At(480, 200, 200, 70), "HOME", kQuiet), hRef, "Home");
-    Dispatch(Button(*completeBtns, "Restart", At(700, 200, 200, 70), "RESTART", kQuiet), hRef, "Restart");
-    GameObject* next = Button(*completeBtns, "NextButton", At(920, 200, 200, 70), "NEXT");
+    Dispatch(Button(*completeBtns, "Home", At(440, 200, 180, 70), "HOME", kQuiet), hRef, "Home");
+    Dispatch(Button(*completeBtns, "Restart", At(640, 200, 180, 70), "RESTART", kQuiet), hRef, "Restart");
+    GameObject* next = Button(*completeBtns, "NextButton", At(840, 200, 180, 70), "NEXT");
     Dispatch(next, hRef, "Next");
     next->SetActive(false);
     h->NextButton = next;

@@ -228,7 +228,12 @@ void AdsManager::RegisterRewardedAdEventHandlers(sdk::RewardedAd& ad) {
         if (AdsManager* m = self.get()) m->LoadRewardedAd();
     };
     ad.OnAdFullScreenContentClosed = reload;
-    ad.OnAdFullScreenContentFailed = [reload](const sdk::AdError&) { reload(); };
+    ad.OnAdFullScreenContentFailed = [self](const sdk::AdError&) {
+        if (AdsManager* m = self.get()) {
+            m->RewardedShowFailed();
+            m->LoadRewardedAd();
+        }
+    };
 }
 
 void AdsManager::RegisterRewardedInterstititialAdEventHandlers(sdk::RewardedInterstitialAd& ad) {
@@ -270,6 +275,7 @@ void AdsManager::AfterAd() {
 
 void AdsManager::ShowRewardedVideoAd() {
     if (rewardedAd && rewardedAd->CanShowAd()) {
+        tagAtRewardedShow_ = RewardedAdFor;
         Ref<AdsManager> self(this);
         rewardedAd->Show([self](const sdk::Reward&) {
             if (AdsManager* m = self.get()) m->RewardedVideoAdResult(true);
@@ -298,6 +304,14 @@ void AdsManager::ShowRewardedInterstitialAd() {
 void AdsManager::RewardedVideoAdResult(bool earned) {
     if (earned) IsAdWatched = true;
     else RewardedAdFor = "AdNotAvailable";
+}
+
+void AdsManager::RewardedShowFailed() {
+    // An ad that was ready but failed on its way to the screen leaves the player where no fill would:
+    // had the show found no ad, "AdNotAvailable" would have replaced the tag written before the
+    // request, and a tag written after it would have covered that again. The failure arrives later,
+    // so it replaces the tag only when nothing was written since the request.
+    if (RewardedAdFor == tagAtRewardedShow_) RewardedVideoAdResult(false);
 }
 
 // ---- 9. privacy link, privacy options, no-internet notice

@@ -84,6 +84,7 @@ private:
     Routine InterstitialHandler();
     void AfterAd();
     void RewardedVideoAdResult(bool earned);
+    void RewardedShowFailed();
     void WaitForInternet();
     bool SlotExists(int index) const;
     // The load procedure the three full-screen kinds share (`name` is the kind's load operation,
@@ -95,6 +96,8 @@ private:
     bool duplicate_ = false;
     bool initializing_ = false;
     RoutineHandle interstitialStep_;
+    // The tag when the last rewarded ad was put on the screen (see RewardedShowFailed).
+    std::string tagAtRewardedShow_;
 };
 
 }  // namespace rb::game

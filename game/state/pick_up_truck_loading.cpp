@@ -19,7 +19,10 @@ Routine PickUpTruckLoading::LoadingNextScene() {
     ads.ShowSlot(0);
     ads.ShowSlot(2);
     co_await WaitForSeconds{4.0};
-    ads.HideSlot(2);
+    const bool slotTaken = std::any_of(SlotTwoScreens.begin(), SlotTwoScreens.end(), [](const Ref<GameObject>& g) {
+        return g && g->activeInHierarchy();
+    });
+    if (!slotTaken) ads.HideSlot(2);
     if (!greeted) co_return;
 
     // The greeting fades out.

@@ -111,6 +111,14 @@ struct MiniPlay : PlayWorld {
     }
     // Runs the outcome sequence to its panel: 1 s real, the interstitial step, 1 s real.
     void FinishSequence() { RunReal(2.2); }
+    // A failure with its continue paid: the rewind panel is up.
+    void FailAndContinue() {
+        h->OnLvlFail();
+        FinishSequence();
+        h->PlayUiButtons("OnVideoAd_FailPanel");
+        services.watched = true;
+        engine->Frame();
+    }
     int Coins() { return Prefs::GetInt("GameCoins"); }
 };
 
@@ -126,6 +134,8 @@ TEST_F(MiniPlay, SceneStartActivatesTheChosenTruckWithItsEngineOffAndWritesFirst
     EXPECT_TRUE(ProcessState::IsFromPlayScene);
     EXPECT_TRUE(ProcessState::IsAd);
     EXPECT_TRUE(services.awake);
+    // No banner while driving, the menu greeting's top banner included.
+    EXPECT_TRUE(services.Called("HideBanner 0"));
     EXPECT_TRUE(services.Called("HideBanner 1"));
     EXPECT_TRUE(services.Called("HideBanner 2"));
     EXPECT_EQ(services.events, (std::vector<std::string>{"start 2 7", "truck 1"}));
@@ -413,6 +423,106 @@ TEST_F(MiniPlay, AContinueOpensTheRewindPanelAndTheRewindControlsEndTheFailure) 
     EXPECT_DOUBLE_EQ(Time::timeScale(), 1.0);
 }
 
+// "DRIVE ON" and "RECORD" both end the continue: the rewind panel goes, the driving display comes
+// back, the counter records again (so a later failure can be rewound as well), the engine runs.
+TEST_F(MiniPlay, DrivingOnEndsTheContinueAndRecordsAgain) {
+    for (const char* button : {"EngineBtn", "IsRecord"}) {
+        SCOPED_TRACE(button);
+        Restart();
+        StartRun();
+        FailAndContinue();
+        ASSERT_TRUE(h->PanelRewinder->activeSelf());
+        h->PlayUiButtons("OnPointerDRewindSystem");
+        RunGame(0.1);
+        h->PlayUiButtons("OnPointerURewindSystem");  // the counter stands while the truck is held
+        EXPECT_FALSE(h->_shoot3DManager->isrecord);
+        h->PlayUiButtons(button);
+        EXPECT_FALSE(h->PanelRewinder->activeSelf());
+        EXPECT_TRUE(h->PlayPanel->activeSelf());
+        EXPECT_TRUE(h->BgSound->activeSelf());
+        EXPECT_TRUE(h->_shoot3DManager->isrecord);
+        EXPECT_FALSE(h->IsLevelFAil);
+        EXPECT_FALSE(h->OutcomeRunning());
+        EXPECT_FALSE(truck->GetComponent<Rigidbody>()->isKinematic());
+        EXPECT_TRUE(truck->GetComponent<VehicleController>()->engineOn());
+        EXPECT_DOUBLE_EQ(Time::timeScale(), 1.0);
+        // Outside the continue the rewind controls do nothing, a late release included.
+        h->PlayUiButtons("OnPointerURewindSystem");
+        h->PlayUiButtons("OnPointerDRewindSystem");
+        EXPECT_FALSE(h->IsPointerD);
+        EXPECT_TRUE(h->_shoot3DManager->isrecord);
+        // A second failure in the run is handled and can be continued again.
+        services.calls.clear();
+        FailAndContinue();
+        EXPECT_TRUE(services.Called("ShowInterstitial"));
+        EXPECT_TRUE(h->PanelRewinder->activeSelf());
+        h->PlayUiButtons("OnPointerDRewindSystem");
+        EXPECT_TRUE(h->IsPointerD);
+    }
+}
+
+TEST_F(MiniPlay, DrivingOnWhileTheRewindIsHeldLetsItGo) {
+    StartRun();
+    FailAndContinue();
+    h->_shoot3DManager->m_time = 3.0f;
+    h->PlayUiButtons("OnPointerDRewindSystem");
+    engine->Frame();
+    EXPECT_TRUE(h->_shoot3DManager->m_is_rewinding);
+    h->PlayUiButtons("EngineBtn");
+    EXPECT_FALSE(h->IsPointerD);
+    EXPECT_FALSE(h->_shoot3DManager->m_is_rewinding);
+    engine->Frame();
+    EXPECT_FALSE(h->_shoot3DManager->m_is_rewinding);
+    EXPECT_FALSE(truck->GetComponent<Rigidbody>()->isKinematic());
+}
+
+TEST_F(MiniPlay, NoRewindsOutsideAContinue) {
+    StartRun();
+    h->PlayUiButtons("OnPointerDRewindSystem");
+    EXPECT_FALSE(h->IsPointerD);
+    engine->Frame();
+    EXPECT_FALSE(h->_shoot3DManager->m_is_rewinding);
+    // A continue's reward with no failure being handled grants nothing.
+    services.tag = "ResumeMission";
+    services.watched = true;
+    engine->Frame();
+    EXPECT_FALSE(h->PanelRewinder->activeSelf());
+    EXPECT_FALSE(h->CongoPopUp->activeSelf());
+}
+
+// The last seconds tick only while the clock runs: a panel's sequence stops the ticking, and only
+// what sets the clock going again brings it back (never after the time-out, nor after a win).
+TEST_F(MiniPlay, TheLastSecondsTickOnlyWhileTheClockRuns) {
+    struct Case {
+        const char* what;
+        int timerAt;  // the timer after one more game second
+        void (*open)(MiniPlay&);
+        const char* resume;  // nullptr: nothing resumes the clock
+        bool ticksAfter;
+    };
+    const Case cases[] = {
+        {"pause", 10, [](MiniPlay& t) { t.h->PlayUiButtons("Pause"); }, "Resume", true},
+        {"water, drive on", 10, [](MiniPlay& t) { t.FailAndContinue(); }, "EngineBtn", true},
+        {"water, record", 10, [](MiniPlay& t) { t.FailAndContinue(); }, "IsRecord", true},
+        {"time-out, drive on", 1, [](MiniPlay& t) { t.FailAndContinue(); }, "EngineBtn", false},
+        {"complete", 10, [](MiniPlay& t) { t.h->OnLvlCpmlt(); }, nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Restart();
+        StartRun();
+        h->Timer = c.timerAt + 1;
+        RunGame(1.0);
+        ASSERT_EQ(h->Timer, c.timerAt);
+        EXPECT_EQ(h->TicTicSound->activeSelf(), c.timerAt == 10);
+        c.open(*this);
+        FinishSequence();
+        EXPECT_FALSE(h->TicTicSound->activeSelf());
+        if (c.resume) h->PlayUiButtons(c.resume);
+        EXPECT_EQ(h->TicTicSound->activeSelf(), c.ticksAfter);
+    }
+}
+
 TEST_F(MiniPlay, NoAdForAContinueShowsSorryAndKeepsTheFailurePanel) {
     services.rewardedFill = false;
     StartRun();
@@ -437,6 +547,51 @@ TEST_F(MiniPlay, IsRecordReleasesTheTruckAndRestartsTheGame) {
     EXPECT_FALSE(h->IsLevelFAil);
     EXPECT_TRUE(h->_shoot3DManager->isrecord);
     EXPECT_DOUBLE_EQ(Time::timeScale(), 1.0);
+}
+
+// Pause and an outcome in one moment: the outcome is what the player gets, the pause gives way.
+TEST_F(MiniPlay, PauseGivesWayToAnOutcome) {
+    struct Case {
+        const char* what;
+        bool pauseFirst;
+        bool win;
+        double pauseRunsFor;  // real seconds of the pause sequence before the outcome
+    };
+    const Case cases[] = {
+        {"pause, then a failure in the same frame", true, false, 0.0},
+        {"pause, then the finish in its slow-down", true, true, 0.5},
+        {"pause menu open, then a failure", true, false, 2.5},
+        {"a failure, then pause", false, false, 0.0},
+        {"the finish, then pause", false, true, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Restart();
+        StartRun();
+        auto outcome = [&] { c.win ? h->OnLvlCpmlt() : h->OnLvlFail(); };
+        if (c.pauseFirst) {
+            h->PlayUiButtons("Pause");
+            RunReal(c.pauseRunsFor);
+            outcome();
+        } else {
+            outcome();
+            h->PlayUiButtons("Pause");
+            h->PlayUiButtons("Resume");  // nothing to resume either
+        }
+        EXPECT_FALSE(h->PausePanel->activeSelf());
+        FinishSequence();
+        RunReal(2.5);  // long enough for a pause sequence to have opened its menu
+        EXPECT_FALSE(h->PausePanel->activeSelf());
+        EXPECT_EQ(h->LevelComplete->activeSelf(), c.win);
+        EXPECT_EQ(h->LevelFailed->activeSelf(), !c.win);
+        EXPECT_FALSE(h->PlayPanel->activeSelf());
+        EXPECT_DOUBLE_EQ(Time::timeScale(), 0.00001);
+        // The pause menu's banner went with it; the completion panel shows its own.
+        std::string slot1;
+        for (const std::string& call : services.calls)
+            if (call == "ShowBanner 1" || call == "HideBanner 1") slot1 = call;
+        EXPECT_EQ(slot1, c.win ? "ShowBanner 1" : "HideBanner 1");
+    }
 }
 
 TEST_F(MiniPlay, PauseAndResume) {

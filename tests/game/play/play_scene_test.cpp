@@ -10,6 +10,7 @@
 
 #include "engine/physics/rigidbody.h"
 #include "engine/rewind/rewind_recorder.h"
+#include "engine/ui/graphic.h"
 #include "engine/ui/ui_system.h"
 #include "engine/vehicle/vehicle_controller.h"
 #include "engine/vehicle/wheel_collider.h"
@@ -168,6 +169,30 @@ TEST_F(PlaySceneTest, NoControlLiesUnderABannerSlot) {
                                   slot.y < r.y + r.height;
             EXPECT_FALSE(overlaps) << s->gameObject().name() << " at " << r.x << "," << r.y;
         }
+    }
+}
+
+// A result panel or the pause menu is never covered by a banner: nothing drawn on them but their
+// full-screen shade reaches into a slot (the 300 × 250 one opens with the completion panel).
+TEST_F(PlaySceneTest, ResultPanelsKeepClearOfTheBannerSlots) {
+    Open(1, 1);
+    ASSERT_NE(h, nullptr) << LastPlayDataError();
+    engine->System<UiSystem>().SetScreenSize(glm::vec2(1280, 720));
+    const UiRect slots[] = {{480, 670, 320, 50}, {0, 0, 300, 250}, {960, 0, 320, 50}};
+    for (GameObject* panel : {h->LevelComplete.get(), h->LevelFailed.get(), h->PausePanel.get()}) {
+        panel->SetActive(true);
+        for (GameObject* g : {h->CompletePanelBtns.get(), h->NextButton.get(), h->FailBtnsPanel.get()}) g->SetActive(true);
+        for (Graphic* g : panel->GetComponentsInChildren<Graphic>(false)) {
+            // The shade behind everything, and the see-through holders of button groups.
+            if (&g->gameObject() == panel || g->color.a == 0.0f) continue;
+            const UiRect r = LayoutOf(g->gameObject()).rect;
+            for (const UiRect& slot : slots) {
+                const bool overlaps = r.x < slot.x + slot.width && slot.x < r.x + r.width && r.y < slot.y + slot.height &&
+                                      slot.y < r.y + r.height;
+                EXPECT_FALSE(overlaps) << panel->name() << " / " << g->gameObject().name() << " at " << r.x << "," << r.y;
+            }
+        }
+        panel->SetActive(false);
     }
 }
 

@@ -83,6 +83,8 @@ struct TriggerWorld : PlayWorld {
         };
         h->LevelComplete = obj("LevelComplete", false);
         h->LevelFailed = obj("LevelFailed", true);
+        h->PausePanel = obj("PausePanel", false);
+        h->PlayPanel = obj("PlayPanel", true);
         h->NextButton = obj("NextButton", false);
         arrow = obj("Arrow0", true);
         arrow->transform().SetPosition(glm::vec3(0, 2, 0));
@@ -308,6 +310,62 @@ TEST_F(TriggerWorld, WaterFailsUnlessTheLevelIsWon) {
     h->LevelComplete->SetActive(true);
     c->OnVolumeEntered(*tracks[0].water);
     EXPECT_FALSE(h->IsLevelFAil);
+}
+
+// Outcomes that meet in one slow-down: the first is the one the player gets. A finish crossed while
+// a failure is handled records no progress and pays nothing, and the line stays live, so after the
+// continue the level is won as any run; the pause gives way to an outcome.
+TEST_F(TriggerWorld, OneOutcomeAtATime) {
+    enum Step { Pause, TimeOut, Water, Finish, Continue };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        bool won, failed;
+    };
+    const Case cases[] = {
+        {"time-out, then the finish", {TimeOut, Finish}, false, true},
+        {"water, then the finish", {Water, Finish}, false, true},
+        {"the finish, then water", {Finish, Water}, true, false},
+        {"the finish, then the time-out", {Finish, TimeOut}, true, false},
+        {"pause, then the finish", {Pause, Finish}, true, false},
+        {"pause, then the time-out", {Pause, TimeOut}, false, true},
+        {"the finish, then pause", {Finish, Pause}, true, false},
+        {"a continue, then the finish", {Water, Continue, Finish}, true, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Restart();
+        Prefs::SetInt("LevelCompleted", 1);
+        Prefs::SetInt("FinishLevelCompleted", 0);
+        StartRun(1, 1);
+        GameObject* finish = tracks[0].finish;
+        finish->GetComponent<BoxCollider>()->SetEnabled(true);  // the finish line is live
+        for (Step step : k.steps) {
+            switch (step) {
+                case Pause: h->PlayUiButtons("Pause"); break;
+                case TimeOut: h->OnLvlFail(); break;
+                case Water: c->OnVolumeEntered(*tracks[0].water); break;
+                case Finish: c->OnVolumeEntered(*finish); break;
+                case Continue:
+                    RunReal(2.2);
+                    h->PlayUiButtons("OnVideoAd_FailPanel");
+                    services.watched = true;
+                    engine->Frame();
+                    h->PlayUiButtons("EngineBtn");
+                    break;
+            }
+            engine->Frame();
+        }
+        RunReal(4.5);  // every sequence started has opened its panel
+        EXPECT_EQ(h->LevelComplete->activeSelf(), k.won);
+        EXPECT_EQ(h->LevelFailed->activeSelf(), k.failed);
+        EXPECT_FALSE(h->PausePanel->activeSelf());
+        EXPECT_EQ(Prefs::GetInt("FinishLevelCompleted"), k.won ? 1 : 0);
+        EXPECT_EQ(Prefs::GetInt("LevelCompleted"), k.won ? 2 : 1);
+        EXPECT_EQ(h->NextButton->activeSelf(), k.won);
+        EXPECT_EQ(h->TotalLevelCoins, k.won ? 1000 : 0);
+        EXPECT_EQ(finish->GetComponent<BoxCollider>()->enabled(), !k.won);
+    }
 }
 
 TEST_F(TriggerWorld, OtherVolumesDoNothing) {

@@ -189,6 +189,40 @@ TEST_F(AdsManagerTest, RewardedVideoWithNoAdReportsAdNotAvailableBeforeReturning
     EXPECT_EQ(Loads(AdFormat::Rewarded), loads + 1);
 }
 
+// A ready ad that fails on its way to the screen ends as no fill would have: the tag a screen wrote
+// before asking becomes "AdNotAvailable" (the play scene's continue then says sorry), a tag written
+// after asking stays (the doubled reward's offer simply stays on screen).
+TEST_F(AdsManagerTest, ARewardedShowThatFailsEndsAsNoFillWould) {
+    struct Case {
+        const char* tagBefore;
+        const char* tagAfterAsking;  // nullptr: the screen writes nothing after asking
+        const char* tagAtTheEnd;
+    };
+    const Case cases[] = {
+        {"ResumeMission", nullptr, "AdNotAvailable"},
+        {"Unlock_Vehicle", nullptr, "AdNotAvailable"},
+        {"", "DoubleReward", "DoubleReward"},
+        {"None", "Free_Coins", "Free_Coins"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tagBefore);
+        TearDown();
+        SetUp();
+        AdsManager& m = Started();
+        testing::SetSetting("ads.failshow", "1");
+        const int loads = Loads(AdFormat::Rewarded);
+        m.RewardedAdFor = c.tagBefore;
+        m.ShowRewardedVideoAd();
+        if (c.tagAfterAsking) m.RewardedAdFor = c.tagAfterAsking;
+        engine().Frame();
+        engine().Frame();
+        EXPECT_FALSE(Active("AdSkip"));
+        EXPECT_FALSE(AdsManager::IsAdWatched);
+        EXPECT_EQ(m.RewardedAdFor, c.tagAtTheEnd);
+        EXPECT_EQ(Loads(AdFormat::Rewarded), loads + 1);
+    }
+}
+
 TEST_F(AdsManagerTest, RewardedAdsRaiseTheFlagOnlyWhenWatchedToTheEnd) {
     struct Case {
         const char* what;
