@@ -418,6 +418,24 @@ TEST_F(MenuTest, WelcomeGreetsTheFirstMenuOfAProcessOnly) {
     EXPECT_FALSE(Find("WelcomS")->activeSelf());
 }
 
+// Mode selection shows banner slot 2 itself; opened while the greeting shows it too, the greeting's
+// hide must not take it away (a level panel behind mode selection keeps it as well).
+TEST_F(MenuTest, TheGreetingLeavesModeSelectionItsBanner) {
+    for (const char* screen : {"ModeSelectionPanel", "LevelStuntPanel"}) {
+        SCOPED_TRACE(screen);
+        PickUpTruckLoading::FirstTime = true;
+        engine.reset();
+        OpenMenu();
+        RunFor(3.05);
+        ASSERT_TRUE(services.Logged("show 2"));
+        Find(screen)->SetActive(true);
+        services.log.clear();
+        RunFor(4.0);
+        EXPECT_FALSE(services.Logged("hide 2"));
+        Find(screen)->SetActive(false);
+    }
+}
+
 }  // namespace
 }  // namespace menu_test
 
