@@ -8,9 +8,11 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <exception>
 #include <set>
 #include <system_error>
 #include <unordered_map>
+#include <optional>
 #include <utility>
 #include <variant>
 
@@ -65,7 +67,25 @@ enum class Outcome { kOk, kDamaged, kFailed };
 struct Attempt {
     Outcome outcome = Outcome::kOk;
     std::string reason;
+    std::string problem;  // the player's words for it
 };
+
+// What the player reads when progress is not kept: a few plain words, no paths or codes (those go to
+// standard error).
+std::string PlainProblem(int rc, int err) {
+    if (rc == SQLITE_READONLY_DBMOVED) return "the save file was moved or deleted";
+    const int primary = rc & 0xff;
+    // EFBIG: a file-size limit stops writes just as a full disk does.
+    if (primary == SQLITE_FULL || err == ENOSPC || err == EDQUOT || err == EFBIG) return "the disk is full";
+    if (primary == SQLITE_READONLY || primary == SQLITE_PERM || err == EROFS || err == EACCES || err == EPERM)
+        return "the data folder is read-only";
+    return "the save file cannot be written";
+}
+
+std::string PlainProblem(sqlite3* db) {
+    if (db == nullptr) return PlainProblem(SQLITE_NOMEM, 0);
+    return PlainProblem(sqlite3_extended_errcode(db), sqlite3_system_errno(db));
+}
 
 std::string PathText(const fs::path& p) { return p.string(); }
 
@@ -84,7 +104,18 @@ struct PrefStore::Impl {
     // them in its own transaction, so a full disk that frees up loses nothing.
     std::set<std::string> unsaved;
     std::string last_error;
+    std::string save_problem;
     std::set<std::string> reported;
+    // SQLite's codes of the last failed statement, for the player's words.
+    int failed_rc = SQLITE_OK;
+    int failed_errno = 0;
+
+    // The open batch: how deeply nested, whether one level was left by an exception, the value each
+    // key it wrote had before (none: the key was missing), and which keys were unsaved before it.
+    int batch_depth = 0;
+    bool batch_abandoned = false;
+    std::unordered_map<std::string, std::optional<Value>> batch_before;
+    std::set<std::string> unsaved_before_batch;
 
     ~Impl() { Close(); }
 
@@ -96,7 +127,7 @@ struct PrefStore::Impl {
     }
 
     Attempt Fail(Outcome outcome, const std::string& what) {
-        Attempt a{outcome, what + ": " + SqliteError(db)};
+        Attempt a{outcome, what + ": " + SqliteError(db), PlainProblem(db)};
         Close();
         return a;
     }
@@ -104,7 +135,7 @@ struct PrefStore::Impl {
     // Damage reasons end up in the notice that already names the file.
     Attempt FailRc(int rc, const std::string& what) {
         if (!IsDamage(rc)) return Fail(Outcome::kFailed, what);
-        Attempt a{Outcome::kDamaged, SqliteError(db)};
+        Attempt a{Outcome::kDamaged, SqliteError(db), "the save file is damaged"};
         Close();
         return a;
     }
@@ -130,9 +161,11 @@ struct PrefStore::Impl {
         if (rc != SQLITE_OK) {
             std::error_code ec;
             if (!fs::exists(path, ec) && access(path.parent_path().c_str(), W_OK) != 0) {
+                const int err = errno;
                 Close();
-                return {Outcome::kFailed, "cannot create " + PathText(path) + ": the data folder is not writable (" +
-                                              std::strerror(errno) + ")"};
+                return {Outcome::kFailed,
+                        "cannot create " + PathText(path) + ": the data folder is not writable (" + std::strerror(err) + ")",
+                        PlainProblem(SQLITE_CANTOPEN, err)};
             }
             return Fail(Outcome::kFailed, "cannot open " + PathText(path));
         }
@@ -153,7 +186,7 @@ struct PrefStore::Impl {
         if (rc != SQLITE_ROW) return FailRc(rc, "cannot read " + PathText(path));
         if (verdict != "ok") {
             Close();
-            return {Outcome::kDamaged, "integrity check failed: " + verdict};
+            return {Outcome::kDamaged, "integrity check failed: " + verdict, "the save file is damaged"};
         }
 
         int app_id = 0;
@@ -177,7 +210,7 @@ struct PrefStore::Impl {
             if (rc != SQLITE_OK) return FailRc(rc, "cannot create " + PathText(path));
         } else if (app_id != kApplicationId) {
             Close();
-            return {Outcome::kDamaged, "it is not a preference store"};
+            return {Outcome::kDamaged, "it is not a preference store", "the save file is damaged"};
         }
 
         if ((rc = sqlite3_prepare_v2(db, "BEGIN IMMEDIATE", -1, &begin, nullptr)) != SQLITE_OK ||
@@ -187,7 +220,7 @@ struct PrefStore::Impl {
                                      nullptr)) != SQLITE_OK) {
             // Our id but not our table: a newer or broken layout we must not overwrite.
             Close();
-            return {Outcome::kDamaged, "its table layout is not ours"};
+            return {Outcome::kDamaged, "its table layout is not ours", "the save file is damaged"};
         }
         return Load();
     }
@@ -197,7 +230,7 @@ struct PrefStore::Impl {
         int rc = sqlite3_prepare_v2(db, "SELECT key, value FROM prefs", -1, &all, nullptr);
         if (rc != SQLITE_OK) {
             Close();
-            return {Outcome::kDamaged, "its table layout is not ours"};
+            return {Outcome::kDamaged, "its table layout is not ours", "the save file is damaged"};
         }
         while ((rc = sqlite3_step(all)) == SQLITE_ROW) {
             const int key_len = sqlite3_column_bytes(all, 0);
@@ -234,7 +267,11 @@ struct PrefStore::Impl {
     bool Run(sqlite3_stmt* stmt, std::string* failure) {
         const int rc = sqlite3_step(stmt);
         const bool ok = rc == SQLITE_DONE || rc == SQLITE_ROW;
-        if (!ok) *failure = SqliteError(db);
+        if (!ok) {
+            *failure = SqliteError(db);
+            failed_rc = sqlite3_extended_errcode(db);
+            failed_errno = sqlite3_system_errno(db);
+        }
         sqlite3_reset(stmt);
         return ok;
     }
@@ -254,10 +291,19 @@ struct PrefStore::Impl {
     }
 
     bool Write(const std::string& key, Value value) {
+        if (batch_depth > 0 && batch_before.count(key) == 0) {
+            const auto it = cache.find(key);
+            batch_before.emplace(key, it == cache.end() ? std::nullopt : std::optional<Value>(it->second));
+        }
         cache.insert_or_assign(key, std::move(value));
         if (db == nullptr) return true;
         unsaved.insert(key);
+        if (batch_depth > 0) return true;
+        return Flush();
+    }
 
+    // Commits every unsaved key in one transaction.
+    bool Flush() {
         std::string failure;
         bool ok = Run(begin, &failure);
         for (auto it = unsaved.begin(); ok && it != unsaved.end(); ++it) {
@@ -274,9 +320,34 @@ struct PrefStore::Impl {
         }
         last_error = "cannot save to " + PathText(path) + ": " + failure +
                      "; changes are kept until the game closes";
+        if (save_problem.empty()) save_problem = PlainProblem(failed_rc, failed_errno);
         // A full disk fails every write; one notice per distinct problem is enough.
         if (reported.insert(last_error).second) PrintNotice(last_error);
         return false;
+    }
+
+    void BeginBatch() {
+        if (batch_depth++ > 0) return;
+        batch_abandoned = false;
+        batch_before.clear();
+        unsaved_before_batch = unsaved;
+    }
+
+    bool EndBatch(bool abandon) {
+        batch_abandoned = batch_abandoned || abandon;
+        if (--batch_depth > 0) return true;
+        std::unordered_map<std::string, std::optional<Value>> before;
+        before.swap(batch_before);
+        if (batch_abandoned) {
+            for (auto& [key, value] : before) {
+                if (value) cache.insert_or_assign(key, std::move(*value));
+                else cache.erase(key);
+                if (unsaved_before_batch.count(key) == 0) unsaved.erase(key);
+            }
+            return false;
+        }
+        if (db == nullptr || before.empty()) return true;
+        return Flush();
     }
 };
 
@@ -335,17 +406,24 @@ PrefStore::~PrefStore() {
     if (g_current == this) Prefs::Use(nullptr);
 }
 
-std::unique_ptr<PrefStore> PrefStore::InMemory() { return std::unique_ptr<PrefStore>(new PrefStore(std::make_unique<Impl>())); }
+std::unique_ptr<PrefStore> PrefStore::InMemory(std::string problem) {
+    auto impl = std::make_unique<Impl>();
+    impl->save_problem = std::move(problem);
+    return std::unique_ptr<PrefStore>(new PrefStore(std::move(impl)));
+}
 
-std::unique_ptr<PrefStore> PrefStore::Open(const fs::path& dir, std::string* error) {
-    std::string local_error;
+std::unique_ptr<PrefStore> PrefStore::Open(const fs::path& dir, std::string* error, std::string* problem) {
+    std::string local_error, local_problem;
     std::string& err = error != nullptr ? *error : local_error;
+    std::string& plain = problem != nullptr ? *problem : local_problem;
     err.clear();
+    plain.clear();
 
     std::error_code ec;
     fs::create_directories(dir, ec);
     if (ec) {
         err = "cannot create the data folder " + PathText(dir) + ": " + ec.message();
+        plain = PlainProblem(SQLITE_CANTOPEN, ec.value());
         return nullptr;
     }
 
@@ -356,6 +434,7 @@ std::unique_ptr<PrefStore> PrefStore::Open(const fs::path& dir, std::string* err
         const fs::path aside = MoveAside(impl->path, &err);
         if (aside.empty()) {
             err = PathText(impl->path) + " is damaged (" + reason + ") and " + err;
+            plain = "the save file is damaged and cannot be set aside";
             return false;
         }
         PrintNotice("the preference store " + PathText(impl->path) + " is damaged (" + reason + "); moved it to " +
@@ -379,6 +458,7 @@ std::unique_ptr<PrefStore> PrefStore::Open(const fs::path& dir, std::string* err
         err = attempt.outcome == Outcome::kDamaged ? "a fresh preference store at " + PathText(impl->path) +
                                                          " is unusable: " + attempt.reason
                                                    : attempt.reason;
+        plain = attempt.problem.empty() ? "the save file cannot be written" : attempt.problem;
         return nullptr;
     }
     return std::unique_ptr<PrefStore>(new PrefStore(std::move(impl)));
@@ -406,6 +486,8 @@ bool PrefStore::SetString(const std::string& key, const std::string& value) { re
 
 const std::string& PrefStore::LastError() const { return impl_->last_error; }
 
+const std::string& PrefStore::SaveProblem() const { return impl_->save_problem; }
+
 fs::path PrefStore::Path() const { return impl_->path; }
 
 void Prefs::Use(PrefStore* store) {
@@ -426,5 +508,21 @@ std::string Prefs::GetString(const std::string& key, const std::string& fallback
 }
 
 void Prefs::SetString(const std::string& key, const std::string& value) { Store().SetString(key, value); }
+
+PrefBatch::PrefBatch() : PrefBatch(Prefs::Store()) {}
+
+PrefBatch::PrefBatch(PrefStore& store) : store_(&store), exceptions_(std::uncaught_exceptions()) {
+    store_->impl_->BeginBatch();
+}
+
+PrefBatch::~PrefBatch() {
+    if (open_) store_->impl_->EndBatch(std::uncaught_exceptions() > exceptions_);
+}
+
+bool PrefBatch::Commit() {
+    if (!open_) return true;
+    open_ = false;
+    return store_->impl_->EndBatch(false);
+}
 
 }  // namespace rb

@@ -31,7 +31,7 @@ bool PickUpTruckSelectionHandler::IsTruck(int n) const {
 
 void PickUpTruckSelectionHandler::Start() {
     if (!Prefs::HasKey("GameCoins")) Prefs::SetInt("GameCoins", kStartingCoins);
-    SetText(TotalGameCoins, Prefs::GetInt("GameCoins"));
+    SetText(TotalGameCoins, CoinBalance());
     // The play scene may have left the game slowed down.
     Time::SetTimeScale(1.0);
     if (!Prefs::HasKey("Car")) Prefs::SetInt("Car", 0);
@@ -81,17 +81,19 @@ void PickUpTruckSelectionHandler::OnBuyPickup_CoinsClick() {
     const int n = PickupNo;
     if (!IsTruck(n)) return;
     const int price = Pickup_BuyPrice[static_cast<size_t>(n)];
-    const int coins = Prefs::GetInt("GameCoins");
-    if (coins < price) {
+    if (CoinBalance() < price) {
         // A press while the notice is up starts its two seconds afresh: the earlier press's timer
         // must not take it away early.
         StopRoutine(noMoney_);
         noMoney_ = StartRoutine(NoMoneyPopUpC());
         return;
     }
-    Prefs::SetInt("GameCoins", coins - price);
-    SetText(TotalGameCoins, coins - price);
-    Prefs::SetInt(BuyPickupKey(n), n);
+    {
+        // The coins and the truck are one purchase: both reach the disk or neither does.
+        PrefBatch purchase;
+        SetText(TotalGameCoins, AddCoins(-price));
+        Prefs::SetInt(BuyPickupKey(n), n);
+    }
     Show(PlayButton, true);
     Show(BuyButton, false);
     Show(Unlock_Panel, false);

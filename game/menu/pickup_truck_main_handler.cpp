@@ -89,8 +89,7 @@ void PickupTruckMainHandler::Update() {
     if (!ads.IsAdWatched() || ads.RewardedAdFor() != "Free_Coins") return;
     ads.SetIsAdWatched(false);
     ads.SetRewardedAdFor("");
-    const int coins = Prefs::GetInt("GameCoins") + 500;
-    Prefs::SetInt("GameCoins", coins);
+    const int coins = AddCoins(500);
     if (PickUpTruckSelectionHandler* garage = _PickUpTruckSelectionHandler.get())
         if (Text* t = garage->TotalGameCoins.get()) t->SetText(std::to_string(coins));
     StartRoutine(CongoPopUpC());

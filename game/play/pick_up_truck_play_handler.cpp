@@ -293,7 +293,7 @@ void PickUpTruckPlayHandler::DoubleRewardClaim() {
     Show(DoubleRewardBtn, false);
     TotalLevelCoins *= 2;
     SetText(TotalEarnCoinsT, std::to_string(TotalLevelCoins));
-    Prefs::SetInt("GameCoins", Prefs::GetInt("GameCoins") + TotalLevelCoins);
+    AddCoins(TotalLevelCoins);
     StartRoutine(CongoPopUpC());
     Show(CompletePanelBtns, true);
 }
@@ -386,7 +386,7 @@ void PickUpTruckPlayHandler::PlayUiButtons(const std::string& whichButton) {
         rewardPaid_ = true;
         Show(DoubleRewardBtn, false);
         Show(CompletePanelBtns, true);
-        Prefs::SetInt("GameCoins", Prefs::GetInt("GameCoins") + TotalLevelCoins);
+        AddCoins(TotalLevelCoins);
     } else if (b == "OnDoubleReward") {
         Services().ShowRewardedVideoAd();
         Services().SetRewardedAdFor("DoubleReward");

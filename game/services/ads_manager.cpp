@@ -129,6 +129,7 @@ void AdsManager::GetPlayerConsent() {
             if (formError) {
                 m->ShowGdprConsentError();
             } else {
+                PrefBatch answer;  // one answer: never marked as asked with the other region
                 Prefs::SetString("IsUmpChecked", "Yes");
                 Prefs::SetString("PlayerRegion", "EEA");
             }

@@ -11,6 +11,14 @@ namespace rb::game {
 namespace {
 constexpr const char* kChecked = "IsUmpChecked";
 constexpr const char* kRegion = "PlayerRegion";
+
+// The settled question and its region are one answer: a kill between the two would leave a player
+// marked as asked with the other region's rules.
+void StoreAnswer(const char* region) {
+    PrefBatch answer;
+    Prefs::SetString(kChecked, "Yes");
+    Prefs::SetString(kRegion, region);
+}
 }  // namespace
 
 void GoogleUmpCheck::Awake() {
@@ -50,8 +58,7 @@ void GoogleUmpCheck::CheckForUmpConsent() {
                 // The service remembers an answer the game never stored (the game ended before the
                 // form's completion arrived): settle it as a returning EEA player's, so the screen is
                 // always left and the question is not asked again.
-                Prefs::SetString(kChecked, "Yes");
-                Prefs::SetString(kRegion, "EEA");
+                StoreAnswer("EEA");
                 return gate->InitializeAdsAndProceed(ConsentState::Obtained);
             case ConsentState::Undetermined:
             default:
@@ -62,8 +69,7 @@ void GoogleUmpCheck::CheckForUmpConsent() {
 
 void GoogleUmpCheck::Non_EEA_AgreedAndProceed() {
     if (proceeding_) return;
-    Prefs::SetString(kChecked, "Yes");
-    Prefs::SetString(kRegion, "Non_EEA");
+    StoreAnswer("Non_EEA");
     InitializeAdsAndProceed(ConsentState::NotRequired);
 }
 

@@ -1,6 +1,8 @@
 #include "game/state/game_state.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 
 #include "engine/prefs/prefs.h"
 
@@ -28,8 +30,18 @@ int RepairedUnlockCounter(const char* key) {
     return counter;
 }
 
+int CoinBalance() { return std::max(Prefs::GetInt("GameCoins"), 0); }
+
+int AddCoins(int amount) {
+    const int64_t sum = int64_t{CoinBalance()} + amount;
+    const int balance = static_cast<int>(std::clamp<int64_t>(sum, 0, INT_MAX));
+    Prefs::SetInt("GameCoins", balance);
+    return balance;
+}
+
 bool RecordLevelFinished() {
     const ModeKeys k = KeysFor(Prefs::GetInt("Mode"));
+    PrefBatch finish;
     Prefs::SetInt(k.finishMarker, 1);
     const int n = Prefs::GetInt(k.levelChoice);
     const int counter = RepairedUnlockCounter(k.unlockCounter);

@@ -46,8 +46,15 @@ struct ProcessState {
     }
 };
 
+// The coin balance under "GameCoins" as the game spends and shows it: a negative stored value (a
+// damaged store) counts as 0.
+int CoinBalance();
+// Adds `amount` (negative to spend) to the balance and stores it; the result stays between 0 and the
+// largest int, so a reward near the limit saturates instead of wrapping. Returns the new balance.
+int AddCoins(int amount);
+
 // The unlock rule at a level's finish: the finish marker is set, and finishing the highest unlocked
-// level below 10 unlocks the next one. Returns true when a level was unlocked.
+// level below 10 unlocks the next one, both in one commit. Returns true when a level was unlocked.
 bool RecordLevelFinished();
 
 // Truck n may be driven when its remaining ad count is 0 or less, or it was bought with coins. A count

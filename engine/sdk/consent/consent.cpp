@@ -42,6 +42,7 @@ std::optional<bool> ConsentService::consented() const {
 void ConsentService::StoreStatus(ConsentStatus s) { Prefs::SetInt(kStatusKey, static_cast<int>(s)); }
 
 void ConsentService::Reset() {
+    PrefBatch reset;
     Prefs::SetInt(kStatusKey, 0);
     Prefs::SetString(kChoiceKey, "");
 }
@@ -79,8 +80,11 @@ void ConsentService::LoadAndShowConsentFormIfRequired(ConsentCompletion cb) {
 
 void ConsentService::AnswerConsentForm(bool consent) {
     if (!formCompletion_) return;
-    Prefs::SetString(kChoiceKey, consent ? "consented" : "declined");
-    StoreStatus(ConsentStatus::Obtained);
+    {
+        PrefBatch answer;  // the choice and its status are one answer
+        Prefs::SetString(kChoiceKey, consent ? "consented" : "declined");
+        StoreStatus(ConsentStatus::Obtained);
+    }
     if (consentForm_) consentForm_->SetActive(false);
     ConsentCompletion cb = std::move(formCompletion_);
     formCompletion_ = nullptr;

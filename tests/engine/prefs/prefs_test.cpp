@@ -24,6 +24,7 @@ namespace rb {
 namespace {
 
 namespace fs = std::filesystem;
+using ::testing::AnyOf;
 using ::testing::HasSubstr;
 
 class TempDir {
@@ -432,6 +433,8 @@ TEST(PrefStoreTest, FullDiskKeepsValuesForTheSessionAndSavesThemWhenSpaceReturns
     EXPECT_EQ(CountNotices(log), 1) << log;
     EXPECT_THAT(log, HasSubstr(StoreFile(dir.path()).string()));
     EXPECT_NE(store->LastError(), "");
+    // A file-size limit fails writes with EFBIG, which SQLite reports as a plain write error.
+    EXPECT_THAT(store->SaveProblem(), AnyOf("the disk is full", "the save file cannot be written"));
     EXPECT_EQ(store->GetString("big3"), big + '3');
     EXPECT_EQ(store->GetInt("GameCoins"), 1);
 
@@ -457,6 +460,7 @@ TEST(PrefStoreTest, StoreFileRemovedWhileRunningFailsWritesWithOneNotice) {
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_EQ(CountNotices(log), 1) << log;
     EXPECT_THAT(store->LastError(), HasSubstr("moved or deleted"));
+    EXPECT_EQ(store->SaveProblem(), "the save file was moved or deleted");
     EXPECT_EQ(store->GetInt("Car"), 3);
     EXPECT_EQ(store->GetString("Sound"), "Off");
 }
@@ -477,8 +481,8 @@ TEST(PrefStoreTest, ReadOnlyDataFolderFailsCleanly) {
     fs::permissions(existing, fs::perms(0555));
 
     testing::internal::CaptureStderr();
-    std::string fresh_error;
-    auto in_fresh = PrefStore::Open(fresh, &fresh_error);
+    std::string fresh_error, fresh_problem;
+    auto in_fresh = PrefStore::Open(fresh, &fresh_error, &fresh_problem);
     const bool fresh_wrote = in_fresh && in_fresh->SetInt("Car", 1);
     std::string existing_error;
     auto in_existing = PrefStore::Open(existing, &existing_error);
@@ -491,6 +495,8 @@ TEST(PrefStoreTest, ReadOnlyDataFolderFailsCleanly) {
     EXPECT_FALSE(fresh_wrote);
     if (in_fresh == nullptr) {
         EXPECT_THAT(fresh_error, HasSubstr(StoreFile(fresh).string()));
+        EXPECT_EQ(fresh_problem, "the data folder is read-only");
+        EXPECT_EQ(PrefStore::InMemory(fresh_problem)->SaveProblem(), "the data folder is read-only");
     } else {
         EXPECT_NE(in_fresh->LastError(), "");
     }
@@ -499,7 +505,111 @@ TEST(PrefStoreTest, ReadOnlyDataFolderFailsCleanly) {
     EXPECT_FALSE(existing_wrote);
     EXPECT_EQ(in_existing->GetInt("GameCoins"), 800);
     EXPECT_NE(in_existing->LastError(), "");
+    EXPECT_EQ(in_existing->SaveProblem(), "the data folder is read-only");
     EXPECT_GE(CountNotices(log), 1) << log;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Batches: the writes of one event reach the disk together or not at all.
+
+// What a second store opened on the same folder reads: what is on disk now.
+int IntOnDisk(const fs::path& dir, const std::string& key) {
+    auto other = PrefStore::Open(dir);
+    return other && other->HasKey(key) ? other->GetInt(key, kNoInt) : kNoInt;
+}
+
+TEST(PrefBatchTest, WritesReachTheDiskTogetherWhenTheOutermostBatchCloses) {
+    TempDir dir;
+    auto store = PrefStore::Open(dir.path());
+    ASSERT_NE(store, nullptr);
+    ASSERT_TRUE(store->SetInt("GameCoins", 33350));
+    {
+        PrefBatch purchase(*store);
+        EXPECT_TRUE(store->SetInt("GameCoins", 28350));
+        {
+            PrefBatch nested(*store);
+            EXPECT_TRUE(store->SetInt("Buy_Pickup1", 1));
+            EXPECT_TRUE(nested.Commit());  // closes its own level only
+        }
+        EXPECT_EQ(store->GetInt("GameCoins"), 28350);  // reads see the batch at once
+        EXPECT_EQ(store->GetInt("Buy_Pickup1"), 1);
+        EXPECT_EQ(IntOnDisk(dir.path(), "GameCoins"), 33350);
+        EXPECT_EQ(IntOnDisk(dir.path(), "Buy_Pickup1"), kNoInt);
+    }
+    EXPECT_EQ(IntOnDisk(dir.path(), "GameCoins"), 28350);
+    EXPECT_EQ(IntOnDisk(dir.path(), "Buy_Pickup1"), 1);
+
+    // Commit closes early and reports; the end of the scope then does nothing more.
+    PrefBatch finish(*store);
+    store->SetInt("FinishLevelCompleted", 1);
+    store->SetInt("LevelCompleted", 4);
+    EXPECT_TRUE(finish.Commit());
+    EXPECT_TRUE(finish.Commit());
+    EXPECT_EQ(IntOnDisk(dir.path(), "LevelCompleted"), 4);
+    EXPECT_EQ(store->LastError(), "");
+    EXPECT_EQ(store->SaveProblem(), "");
+}
+
+TEST(PrefBatchTest, ABatchLeftByAnExceptionPutsBackWhatItChangedAndWritesNothing) {
+    TempDir dir;
+    for (const bool onDisk : {true, false}) {
+        SCOPED_TRACE(onDisk ? "on disk" : "in memory");
+        auto store = onDisk ? PrefStore::Open(dir.path()) : PrefStore::InMemory();
+        ASSERT_NE(store, nullptr);
+        ASSERT_TRUE(store->SetInt("GameCoins", 500));
+        ASSERT_TRUE(store->SetString("Sound", "On"));
+        try {
+            PrefBatch event(*store);
+            store->SetInt("GameCoins", 0);
+            store->SetString("Sound", "Off");
+            store->SetInt("Buy_Pickup2", 2);
+            PrefBatch nested(*store);
+            store->SetString("GameCoins", "twice changed");
+            throw std::runtime_error("a behaviour failed half-way");
+        } catch (const std::runtime_error&) {
+        }
+        EXPECT_EQ(store->GetInt("GameCoins"), 500);
+        EXPECT_EQ(store->GetString("Sound"), "On");
+        EXPECT_FALSE(store->HasKey("Buy_Pickup2"));
+        // A later write does not carry the abandoned values along.
+        ASSERT_TRUE(store->SetInt("Car", 2));
+        if (onDisk) {
+            store.reset();
+            auto reopened = PrefStore::Open(dir.path());
+            ASSERT_NE(reopened, nullptr);
+            EXPECT_EQ(reopened->GetInt("GameCoins"), 500);
+            EXPECT_EQ(reopened->GetString("Sound"), "On");
+            EXPECT_FALSE(reopened->HasKey("Buy_Pickup2"));
+            EXPECT_EQ(reopened->GetInt("Car"), 2);
+        }
+    }
+}
+
+TEST(PrefBatchTest, ABatchThatCannotBeSavedIsKeptAndLaterSavedWhole) {
+    TempDir dir;
+    auto store = PrefStore::Open(dir.path());
+    ASSERT_NE(store, nullptr);
+    ASSERT_TRUE(store->SetInt("GameCoins", 1));
+    testing::internal::CaptureStderr();
+    {
+        FileSizeLimit limit(fs::file_size(StoreFile(dir.path())) + 4096);
+        PrefBatch event(*store);
+        EXPECT_TRUE(store->SetString("Big", std::string(64 * 1024, 'b')));
+        EXPECT_TRUE(store->SetInt("GameCoins", 2));
+        EXPECT_FALSE(event.Commit());
+    }
+    testing::internal::GetCapturedStderr();
+    EXPECT_NE(store->SaveProblem(), "");
+    EXPECT_EQ(store->GetInt("GameCoins"), 2);  // kept for the session
+    EXPECT_EQ(IntOnDisk(dir.path(), "GameCoins"), 1);  // and nothing of it on disk
+
+    ASSERT_TRUE(store->SetInt("Car", 3)) << store->LastError();
+    store.reset();
+    auto reopened = PrefStore::Open(dir.path());
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(reopened->GetInt("GameCoins"), 2);
+    EXPECT_EQ(reopened->GetString("Big"), std::string(64 * 1024, 'b'));
+    EXPECT_EQ(reopened->GetInt("Car"), 3);
 }
 
 // ---------------------------------------------------------------------------------------------------

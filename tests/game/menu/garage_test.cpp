@@ -139,6 +139,23 @@ TEST_F(GarageTest, BuyingAtExactlyTheBalanceLeavesZeroAndMakesTheTruckUsable) {
     EXPECT_TRUE(Find("PlayButton")->activeSelf());
 }
 
+TEST_F(GarageTest, ANegativeStoredBalanceShowsZeroAndBuysNothing) {
+    Prefs::SetInt("GameCoins", -5000);  // a damaged or hand-edited store
+    Prefs::SetInt("Car", 1);
+    OpenGarage();
+    EXPECT_EQ(TextOf("TotalGameCoins"), "0");
+    ASSERT_TRUE(Click("BuyButton"));
+    ASSERT_TRUE(Click("OnBuyPickup_CoinsClick"));
+    EXPECT_TRUE(Active("NoMoneyPopUp"));
+    EXPECT_FALSE(Prefs::HasKey("Buy_Pickup1"));
+    // The free coins count from 0, not from the negative figure.
+    menu().OnWhichButtonClick("WatchVideoAd");
+    services.Reward();
+    Frames(1);
+    EXPECT_EQ(Prefs::GetInt("GameCoins"), 500);
+    EXPECT_EQ(TextOf("TotalGameCoins"), "500");
+}
+
 TEST_F(GarageTest, NotEnoughCoinsShowsTheNoticeForTwoSecondsAndChangesNothing) {
     OpenGarage();
     ASSERT_TRUE(Click("SelectPickup4"));

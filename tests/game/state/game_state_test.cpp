@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
+
 #include "engine/prefs/prefs.h"
 #include "game/state/game_state.h"
 
@@ -58,6 +61,28 @@ TEST_F(Store, TruckUsableByAdsOrByCoins) {
     Prefs::SetInt(BuyPickupKey(5), 5);
     EXPECT_TRUE(IsTruckUsable(5, 7));
     EXPECT_EQ(AdWatchedForPickupKey(12), "Ad_WatchedForPickup_12");
+}
+
+TEST_F(Store, CoinsSaturateAtTheLimitAndANegativeBalanceCountsAsZero) {
+    struct Case {
+        const char* name;
+        int stored, amount, after;
+    };
+    const Case cases[] = {
+        {"a reward", 33350, 1150, 34500},
+        {"a price", 33350, -33350, 0},
+        {"a reward at the limit", INT_MAX - 100, 500, INT_MAX},
+        {"a doubled reward on a full balance", INT_MAX, INT_MAX, INT_MAX},
+        {"a reward on a negative balance", -70000, 500, 500},
+        {"the lowest stored value", INT_MIN, 0, 0},
+        {"more spent than there is", 100, -5000, 0},
+    };
+    for (const Case& c : cases) {
+        Prefs::SetInt("GameCoins", c.stored);
+        EXPECT_EQ(CoinBalance(), std::max(c.stored, 0)) << c.name;
+        EXPECT_EQ(AddCoins(c.amount), c.after) << c.name;
+        EXPECT_EQ(Prefs::GetInt("GameCoins"), c.after) << c.name;
+    }
 }
 
 TEST(ModeKeysTable, EveryModeHasItsKeysAndBadValuesReadAsTracks) {
