@@ -14,6 +14,7 @@
 #include "app/app_settings.h"
 #include "app/placeholder_scenes.h"
 #include "app/runner.h"
+#include "app/save_problem_notice.h"
 #include "app/script.h"
 #include "engine/core/engine.h"
 #include "engine/input/input.h"
@@ -23,6 +24,7 @@
 #include "engine/prefs/prefs.h"
 // services (consent scene, stand-in SDKs): see the marked block in RunGame
 #include "engine/core/settings.h"
+#include "engine/platform/data_folder_lock.h"
 #include "engine/platform/platform.h"
 #include "engine/sdk/analytics/analytics.h"
 #include "engine/sdk/stand_ins.h"
@@ -100,11 +102,22 @@ int RunGame(const Options& opt) {
                      ec ? ec.message().c_str() : "not a folder");
         return 2;
     }
-    std::string storeError;
-    std::unique_ptr<PrefStore> store = PrefStore::Open(dataDir, &storeError);
+    // One game per data folder, taken before anything in it is read or written: a second game would
+    // write values from its stale copy of the store over the first one's progress.
+    DataFolderLock::Attempt folder = DataFolderLock::Acquire(dataDir);
+    if (folder.status == DataFolderLock::Status::Busy) {
+        const std::string holder = folder.holder > 0 ? " (process " + std::to_string(folder.holder) + ")" : "";
+        std::fprintf(stderr,
+                     "ridgeback: the game is already running with the data folder %s%s; close it first, or "
+                     "choose another folder with --data-dir\n",
+                     dataDir.c_str(), holder.c_str());
+        return 2;
+    }
+    std::string storeError, storeProblem;
+    std::unique_ptr<PrefStore> store = PrefStore::Open(dataDir, &storeError, &storeProblem);
     if (!store) {
         std::fprintf(stderr, "ridgeback: %s; progress made now will not be kept\n", storeError.c_str());
-        store = PrefStore::InMemory();
+        store = PrefStore::InMemory(storeProblem);
     }
     Prefs::Use(store.get());
 
@@ -136,6 +149,7 @@ int RunGame(const Options& opt) {
     engine.System<InputSystem>();
     engine.System<DrivingInputBridge>();  // after the input system: reads this frame's keys
     engine.System<UiSystem>();
+    SaveProblemNotice::Create(engine);
     RegisterPlaceholderScenes(engine);
 
     // The window, or the offscreen surface, with the renderer, sound and input devices.

@@ -1,5 +1,6 @@
 // A data folder the game cannot write to, or a disk that is full: the game says so clearly, keeps
-// running without crashing, and what was saved before is still there afterwards.
+// running without crashing, and what was saved before is still there afterwards. A second game on a
+// folder that a running game holds refuses to start and touches nothing.
 //
 // A full disk is a file-size limit (RLIMIT_FSIZE) with SIGXFSZ ignored, so writes fail the way they
 // fail on a full disk instead of ending the process. A read-only folder is made read-only for a user
@@ -10,6 +11,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 
 #include "engine/prefs/prefs.h"
 #include "tests/reliability/child_process.h"
@@ -162,6 +165,59 @@ TEST_F(DataFolderTest, NoRoomForAStoreAtAllStillPlays) {
     EXPECT_TRUE(next.Passed()) << next.Describe();
     EXPECT_EQ(next.err.find("damaged"), std::string::npos) << next.err;
     ExpectProgressKept();
+}
+
+// Every entry of a folder with its bytes and time of last change.
+std::map<std::string, std::string> Snapshot(const fs::path& dir) {
+    std::map<std::string, std::string> out;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        std::ifstream in(e.path(), std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        out[e.path().filename().string()] =
+            std::to_string(fs::last_write_time(e.path()).time_since_epoch().count()) + ":" + bytes;
+    }
+    return out;
+}
+
+TEST_F(DataFolderTest, ASecondGameOnAHeldFolderRefusesAndTouchesNothingAndADeadFirstNeverBlocks) {
+    const fs::path script = root_ / "first.txt";
+    std::ofstream(script) << "set-pref GameCoins int 4321\nset-pref Car int 2\nwait 86400\n";
+    ChildOptions o;
+    o.argv = {GameBinary(), "--headless", "--data-dir", data_.string(), "--start-scene", "MainScene", "--script", script.string()};
+    o.extraEnv = {"SDL_AUDIODRIVER=dummy"};
+    Child first(o);
+    // The echo of the long wait: the writes before it have finished.
+    std::string line;
+    bool waiting = false;
+    while (!waiting && first.ReadLine(line)) waiting = line.find("wait 86400") != std::string::npos;
+    ASSERT_TRUE(waiting) << first.Stderr();
+    first.Kill(SIGSTOP);  // it holds the folder without running on
+
+    const auto before = Snapshot(data_);
+    const GameRun second = Game("set-pref GameCoins int 1\nwait 0.1\n");
+    EXPECT_TRUE(WIFEXITED(second.status) && WEXITSTATUS(second.status) == 2) << second.Describe();
+    EXPECT_NE(second.err.find("already running with the data folder " + data_.string() + " (process " +
+                              std::to_string(first.pid()) + ")"),
+              std::string::npos)
+        << second.Describe();
+    EXPECT_EQ(second.out.find("[frame"), std::string::npos) << second.Describe();  // nothing ran
+    EXPECT_EQ(Snapshot(data_), before);
+
+    // Reading the analytics only reads: it may run beside a game.
+    {
+        ChildOptions a;
+        a.argv = {GameBinary(), "analytics", "--data-dir", data_.string()};
+        Child analytics(a);
+        const std::string out = analytics.Drain();
+        const int st = analytics.Wait();
+        EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << DescribeStatus(st) << out << analytics.Stderr();
+    }
+
+    first.Kill(SIGKILL);
+    first.Wait();
+    // At once after the kill: the next game starts and finds the first one's progress whole.
+    const GameRun next = Game("expect-pref GameCoins 4321\nexpect-pref Car 2\nwait 0.1\n");
+    EXPECT_TRUE(next.Passed()) << next.Describe();
 }
 
 }  // namespace

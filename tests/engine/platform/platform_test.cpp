@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <SDL2/SDL.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -11,6 +15,7 @@
 #include "engine/audio/audio_source.h"
 #include "engine/audio/sdl_mixer.h"
 #include "engine/input/sdl_input.h"
+#include "engine/platform/data_folder_lock.h"
 #include "engine/platform/platform.h"
 
 using namespace rb;
@@ -167,6 +172,125 @@ TEST(Platform, EnsureFolderMakesParentsAndRefusesFiles) {
     EXPECT_FALSE(EnsureFolder(root / "file", &err));
     EXPECT_NE(err.find("not a folder"), std::string::npos);
     fs::remove_all(root);
+}
+
+// ---- One game per data folder
+
+class DataFolderLockTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("rb_lock_test_" + std::to_string(::getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ec);
+        for (const auto& e : fs::recursive_directory_iterator(dir_, ec))
+            fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(dir_, ec);
+    }
+    fs::path dir_;
+};
+
+TEST_F(DataFolderLockTest, OneHolderAtATimeAndADeadHolderNeverBlocks) {
+    using S = DataFolderLock::Status;
+    DataFolderLock::Attempt first = DataFolderLock::Acquire(dir_);
+    ASSERT_EQ(first.status, S::Held) << first.reason;
+    const DataFolderLock::Attempt second = DataFolderLock::Acquire(dir_);
+    EXPECT_EQ(second.status, S::Busy);
+    EXPECT_EQ(second.holder, static_cast<long>(::getpid()));
+    EXPECT_EQ(second.lock, nullptr);
+    first.lock.reset();
+    DataFolderLock::Attempt again = DataFolderLock::Acquire(dir_);
+    ASSERT_EQ(again.status, S::Held);
+    again.lock.reset();
+
+    // A holder killed outright: the kernel drops its lock with it.
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t holder = ::fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        const DataFolderLock::Attempt held = DataFolderLock::Acquire(dir_);
+        const char ok = held.status == S::Held ? 'y' : 'n';
+        if (::write(ready[1], &ok, 1) != 1) ::_exit(2);
+        ::pause();
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    char ok = 0;
+    ASSERT_EQ(::read(ready[0], &ok, 1), 1);
+    ::close(ready[0]);
+    EXPECT_EQ(ok, 'y');
+    const DataFolderLock::Attempt whileHeld = DataFolderLock::Acquire(dir_);
+    EXPECT_EQ(whileHeld.status, S::Busy);
+    EXPECT_EQ(whileHeld.holder, static_cast<long>(holder));
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    EXPECT_EQ(DataFolderLock::Acquire(dir_).status, S::Held);
+}
+
+TEST_F(DataFolderLockTest, ProgramsTheGameStartsDoNotCarryTheLock) {
+    DataFolderLock::Attempt held = DataFolderLock::Acquire(dir_);
+    ASSERT_EQ(held.status, DataFolderLock::Status::Held);
+    // An address opener (and the browser it starts) can outlive the game.
+    pid_t opener = 0;
+    char arg0[] = "sleep", arg1[] = "30";
+    char* argv[] = {arg0, arg1, nullptr};
+    ASSERT_EQ(::posix_spawnp(&opener, "sleep", nullptr, nullptr, argv, environ), 0);
+    held.lock.reset();
+    const DataFolderLock::Status after = DataFolderLock::Acquire(dir_).status;
+    ::kill(opener, SIGKILL);
+    ::waitpid(opener, nullptr, 0);
+    EXPECT_EQ(after, DataFolderLock::Status::Held);
+}
+
+// What a player who may not write the folders gets; "" when every check held.
+std::string ReadOnlyLockChecks(const fs::path& fresh, const fs::path& existing) {
+    std::string failed;
+    const DataFolderLock::Attempt none = DataFolderLock::Acquire(fresh);
+    if (none.status != DataFolderLock::Status::Unavailable) failed += "a fresh read-only folder was not unavailable; ";
+    if (none.reason.find(DataFolderLock::kFileName) == std::string::npos) failed += "reason '" + none.reason + "'; ";
+    DataFolderLock::Attempt held = DataFolderLock::Acquire(existing);
+    if (held.status != DataFolderLock::Status::Held) failed += "an existing lock file was not locked: " + held.reason + "; ";
+    if (DataFolderLock::Acquire(existing).status != DataFolderLock::Status::Busy) failed += "a second lock was not refused; ";
+    return failed;
+}
+
+TEST_F(DataFolderLockTest, AReadOnlyFolderLocksWithAnExistingFileAndIsOtherwiseUnavailable) {
+    const fs::path fresh = dir_ / "fresh";
+    const fs::path existing = dir_ / "existing";
+    fs::create_directories(fresh);
+    fs::create_directories(existing);
+    DataFolderLock::Acquire(existing);  // leaves its file behind
+    for (const fs::path& p : {dir_, fresh, existing}) fs::permissions(p, fs::perms(0555));
+    fs::permissions(existing / DataFolderLock::kFileName, fs::perms(0444));
+    if (::geteuid() != 0) {
+        EXPECT_EQ(ReadOnlyLockChecks(fresh, existing), "");
+        return;
+    }
+    // Folder permissions do not stop root: the checks run as "nobody".
+    int result[2];
+    ASSERT_EQ(::pipe(result), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(result[0]);
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+        const std::string failed = ReadOnlyLockChecks(fresh, existing);
+        const bool sent = ::write(result[1], failed.data(), failed.size()) == static_cast<ssize_t>(failed.size());
+        ::_exit(sent ? 0 : 4);
+    }
+    ::close(result[1]);
+    std::string failed;
+    char buf[256];
+    for (ssize_t n; (n = ::read(result[0], buf, sizeof buf)) > 0;) failed.append(buf, static_cast<size_t>(n));
+    ::close(result[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(failed, "");
 }
 
 // ---- SDL input, fed with events made here (no window needed)
