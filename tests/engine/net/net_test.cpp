@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -377,6 +378,99 @@ TEST(PictureDecoder, AcceptsOnlyPngWithinTheLimits) {
     small.maxSide = 2;
     EXPECT_FALSE(DecodePicture(png, small, pic, why));
     EXPECT_NE(why.find("3x2"), std::string::npos) << why;
+}
+
+// Rows of pixel data as a PNG of that kind holds them: filter byte 0, then the row's bits, in the
+// passes of the interlacing when there is one. `extra` bytes more than that at the end.
+std::string RawPixelRows(uint32_t w, uint32_t h, int depth, int colorType, bool interlaced, size_t extra = 0) {
+    const int channels = colorType == 2 ? 3 : colorType == 4 ? 2 : colorType == 6 ? 4 : 1;
+    std::vector<std::pair<uint32_t, uint32_t>> passes;  // width and height of each (sub-)picture
+    if (!interlaced) {
+        passes.emplace_back(w, h);
+    } else {
+        const int adam7[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4}, {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+        for (const auto& p : adam7) {
+            const uint32_t pw = w > uint32_t(p[0]) ? (w - p[0] + p[2] - 1) / p[2] : 0;
+            const uint32_t ph = h > uint32_t(p[1]) ? (h - p[1] + p[3] - 1) / p[3] : 0;
+            if (pw > 0 && ph > 0) passes.emplace_back(pw, ph);
+        }
+    }
+    std::string raw;
+    for (const auto& [pw, ph] : passes) {
+        const size_t rowBytes = (static_cast<size_t>(pw) * channels * depth + 7) / 8;
+        for (uint32_t y = 0; y < ph; ++y) {
+            raw += '\0';
+            for (size_t i = 0; i < rowBytes; ++i) raw += static_cast<char>((i * 37 + y * 11) & (depth == 8 ? 0xff : 0x55));
+        }
+    }
+    return raw + std::string(extra, '\0');
+}
+
+TEST(PictureDecoder, EveryKindOfPngDecodesAndDataBeyondItsHeaderIsRefused) {
+    struct Kind {
+        int colorType;
+        std::vector<int> depths;
+    };
+    const Kind kinds[] = {{0, {1, 2, 4, 8, 16}}, {2, {8, 16}}, {3, {1, 2, 4, 8}}, {4, {8, 16}}, {6, {8, 16}}};
+    // Odd sizes, so the last byte of a row and the passes of the interlacing are partly filled.
+    const std::pair<uint32_t, uint32_t> sizes[] = {{13, 7}, {1, 1}, {9, 2}};
+    for (const Kind& k : kinds)
+        for (const int depth : k.depths)
+            for (const bool interlaced : {false, true})
+                for (const auto& [w, h] : sizes) {
+                    SCOPED_TRACE("colour type " + std::to_string(k.colorType) + ", " + std::to_string(depth) +
+                                 " bits, " + (interlaced ? "interlaced, " : "") + std::to_string(w) + "x" + std::to_string(h));
+                    Picture pic;
+                    std::string why;
+                    const std::string exact = testing::PngWithData(
+                        w, h, depth, k.colorType, interlaced, testing::Deflate(RawPixelRows(w, h, depth, k.colorType, interlaced)));
+                    ASSERT_TRUE(DecodePicture(exact, {}, pic, why)) << why;
+                    EXPECT_EQ(pic.width, static_cast<int>(w));
+                    EXPECT_EQ(pic.height, static_cast<int>(h));
+                    const std::string over = testing::PngWithData(
+                        w, h, depth, k.colorType, interlaced, testing::Deflate(RawPixelRows(w, h, depth, k.colorType, interlaced, 1)));
+                    EXPECT_FALSE(DecodePicture(over, {}, pic, why));
+                    EXPECT_NE(why.find("larger than its size"), std::string::npos) << why;
+                }
+}
+
+// Resident memory now, and at its peak since the last reset, in KiB (Linux).
+long StatusKiB(const char* field) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(field, 0) == 0) return std::strtol(line.c_str() + std::strlen(field), nullptr, 10);
+    return -1;
+}
+bool ResetPeakMemory() { return static_cast<bool>(std::ofstream("/proc/self/clear_refs") << "5"); }
+
+// A few megabytes that inflate to gigabytes, under a header that promises a small picture: refused
+// after inflating what the header allows, in far less memory than the data would fill.
+TEST(PictureDecoder, APictureIsBoundedByWhatItsHeaderSaysNotByWhatItsDataInflatesTo) {
+    struct Case {
+        const char* what;
+        uint32_t w, h, mebibytes;
+    };
+    const Case cases[] = {
+        {"1x1, 3.6 GiB of pixel data", 1, 1, 3720},
+        {"2048x2048, 2 GiB of pixel data", 2048, 2048, 2048},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string png = testing::PngWithData(c.w, c.h, 8, 6, 0, testing::ZerosStream(c.mebibytes));
+        ASSERT_LT(png.size(), DefaultPictureRequestLimits().maxBodyBytes);  // a download the game takes
+        if (!ResetPeakMemory()) GTEST_SKIP() << "no /proc/self/clear_refs to measure the peak";
+        const long before = StatusKiB("VmRSS:");
+        Picture pic;
+        std::string why;
+        const bool decoded = DecodePicture(png, {}, pic, why);
+        const long grew = StatusKiB("VmHWM:") - before;
+        EXPECT_FALSE(decoded);
+        EXPECT_NE(why.find("larger than its size"), std::string::npos) << why;
+        std::printf("%s (a %zu-byte file): %s, peak memory %+ld KiB\n", c.what, png.size(),
+                    decoded ? "decoded" : "refused", grew);
+        EXPECT_LT(grew, 100 * 1024) << "KiB";
+    }
 }
 
 TEST(Url, SchemesAndRelativeLinks) {

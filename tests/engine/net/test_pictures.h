@@ -1,6 +1,7 @@
 #pragma once
 // Pictures made in memory for download tests.
 #include <stb_image_write.h>
+#include <zlib.h>
 
 #include <cstdint>
 #include <string>
@@ -48,6 +49,77 @@ inline std::string PngHeaderClaiming(uint32_t w, uint32_t h) {
     s += std::string("\x08\x06\x00\x00\x00", 5);  // 8-bit RGBA, deflate, no filter, no interlace
     be32(s, 0);                                   // CRC (stb_image does not check it)
     return s;
+}
+
+inline void AppendBe32(std::string& s, uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) s += static_cast<char>((v >> shift) & 0xFF);
+}
+
+inline void AppendChunk(std::string& png, const char* type, const std::string& data) {
+    AppendBe32(png, static_cast<uint32_t>(data.size()));
+    const std::string body = type + data;
+    png += body;
+    AppendBe32(png, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
+}
+
+// A PNG with the given header and `zdata` as its pixel data (a zlib stream), in IDAT chunks of at
+// most 1 MiB; a palette of 256 greys for colour type 3.
+inline std::string PngWithData(uint32_t w, uint32_t h, int depth, int colorType, int interlace, const std::string& zdata) {
+    std::string png("\x89PNG\r\n\x1a\n", 8);
+    std::string ihdr;
+    AppendBe32(ihdr, w);
+    AppendBe32(ihdr, h);
+    ihdr += static_cast<char>(depth);
+    ihdr += static_cast<char>(colorType);
+    ihdr += std::string(2, '\0');  // deflate, adaptive filters
+    ihdr += static_cast<char>(interlace);
+    AppendChunk(png, "IHDR", ihdr);
+    if (colorType == 3) {
+        std::string plte;
+        for (int i = 0; i < 256; ++i) plte += std::string(3, static_cast<char>(i));
+        AppendChunk(png, "PLTE", plte);
+    }
+    for (size_t at = 0; at < zdata.size(); at += size_t{1} << 20) AppendChunk(png, "IDAT", zdata.substr(at, size_t{1} << 20));
+    AppendChunk(png, "IEND", "");
+    return png;
+}
+
+inline std::string Deflate(const std::string& raw) {
+    uLongf size = compressBound(static_cast<uLong>(raw.size()));
+    std::string out(size, '\0');
+    compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(raw.data()),
+              static_cast<uLong>(raw.size()), 9);
+    out.resize(size);
+    return out;
+}
+
+// A zlib stream of `mebibytes` MiB of zeros, about a thousand times smaller than what it inflates
+// to: one compressed MiB, made self-contained by a full flush, repeated, then the stream's end.
+inline std::string ZerosStream(uint32_t mebibytes) {
+    z_stream z{};
+    deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);  // raw: header and check added here
+    const std::string zeros(size_t{1} << 20, '\0');
+    std::string chunk(deflateBound(&z, static_cast<uLong>(zeros.size())) + 64, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
+    z.avail_in = static_cast<uInt>(zeros.size());
+    z.next_out = reinterpret_cast<Bytef*>(chunk.data());
+    z.avail_out = static_cast<uInt>(chunk.size());
+    deflate(&z, Z_FULL_FLUSH);
+    chunk.resize(chunk.size() - z.avail_out);
+    std::string tail(64, '\0');
+    z.next_out = reinterpret_cast<Bytef*>(tail.data());
+    z.avail_out = static_cast<uInt>(tail.size());
+    deflate(&z, Z_FINISH);
+    tail.resize(tail.size() - z.avail_out);
+    deflateEnd(&z);
+    std::string out("\x78\xda", 2);
+    out.reserve(2 + chunk.size() * mebibytes + tail.size() + 4);
+    for (uint32_t i = 0; i < mebibytes; ++i) out += chunk;
+    out += tail;
+    // Adler-32 of n zeros: its low half stays 1, its high half counts the bytes.
+    const uint64_t n = uint64_t{mebibytes} << 20;
+    AppendBe32(out, static_cast<uint32_t>((n % 65521) << 16 | 1));
+    return out;
 }
 
 inline const std::string& TinyGif() {
