@@ -1,5 +1,6 @@
 #include "engine/core/settings.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -30,11 +31,19 @@ bool ParseNumber(std::string_view v, double& out) {
 std::string Check(const Settings::Definition& d, std::string_view v) {
     switch (d.kind) {
         case Settings::Kind::String: return "";
-        case Settings::Kind::Url:
-            if (v.rfind("http://", 0) == 0 || v.rfind("https://", 0) == 0 || v.rfind("file:", 0) == 0 ||
-                v.rfind("market://", 0) == 0)
-                return "";
-            return "expected an http, https, market or file address";
+        case Settings::Kind::Url: {
+            static const std::vector<std::string> kAnyScheme = {"http", "https", "market", "file"};
+            const std::vector<std::string>& schemes = d.choices.empty() ? kAnyScheme : d.choices;
+            const size_t colon = v.find(':');
+            std::string scheme(v.substr(0, colon == std::string_view::npos ? 0 : colon));
+            for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            for (const auto& s : schemes)
+                if (s == scheme && (s == "file" || v.substr(colon + 1, 2) == "//")) return "";
+            std::string all;
+            for (size_t i = 0; i < schemes.size(); ++i)
+                all += (i == 0 ? "" : i + 1 == schemes.size() ? " or " : ", ") + schemes[i];
+            return "expected an " + all + " address";
+        }
         case Settings::Kind::Bool01: return v == "0" || v == "1" ? "" : "expected 0 or 1";
         case Settings::Kind::Number: {
             double x;
@@ -75,8 +84,9 @@ std::string Settings::Set(std::string_view name, std::string_view value) {
         std::lock_guard lock(t.mu);
         auto it = t.defs.find(name);
         if (it == t.defs.end()) return "unknown setting '" + std::string(name) + "'";
-        if (std::string why = Check(it->second, value); !why.empty())
-            return "bad value '" + std::string(value) + "' for " + std::string(name) + ": " + why;
+        std::string why = Check(it->second, value);
+        if (why.empty() && it->second.check) why = it->second.check(value);
+        if (!why.empty()) return "bad value '" + std::string(value) + "' for " + std::string(name) + ": " + why;
         t.values[std::string(name)] = std::string(value);
         listeners = t.listeners;
     }

@@ -17,8 +17,12 @@ public:
         std::string name;
         std::string defaultValue;
         Kind kind = Kind::String;
-        std::vector<std::string> choices;  // for Kind::Choice
+        // Kind::Choice: the values. Kind::Url: the schemes accepted, in lower case (any case matches);
+        // none listed: http, https, market and file.
+        std::vector<std::string> choices;
         std::string help;
+        // A further check of a value that passed its kind's: "" to accept, else the reason.
+        std::function<std::string(std::string_view)> check;
     };
 
     static void Define(Definition d);

@@ -16,6 +16,7 @@ constexpr size_t kMaxWorkers = 4;
 // Beyond the request's own timeouts, how long the main thread waits for a worker in FixedFrames mode
 // before it gives the request up.
 constexpr double kWaitMarginSeconds = 5.0;
+constexpr const char* kWaitSetting = "net.wait";
 }  // namespace
 
 NetSystem::NetSystem(Engine& engine)
@@ -156,8 +157,11 @@ void NetSystem::OnFrameBegin() {
             }
             if (it == finished_.end()) {
                 const auto& lim = p.state->limits;
-                const auto limit = std::chrono::duration<double>(lim.connectTimeoutSeconds + lim.totalTimeoutSeconds +
-                                                                 kWaitMarginSeconds);
+                double seconds = lim.connectTimeoutSeconds + lim.totalTimeoutSeconds + kWaitMarginSeconds;
+                // A scripted run should not stand still for a server that sends nothing: the setting
+                // caps the wait (a transfer still running then fails as timed out).
+                if (Settings::IsDefined(kWaitSetting)) seconds = std::min(seconds, Settings::GetNumber(kWaitSetting));
+                const auto limit = std::chrono::duration<double>(seconds);
                 doneCv_.wait_for(lock, limit, [&] { return finished_.count(p.id) > 0; });
                 it = finished_.find(p.id);
             }

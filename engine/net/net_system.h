@@ -25,7 +25,9 @@ struct RequestState;
 //
 // FixedFrames (headless runs, the simulated clock): a request sent in frame F completes at the start
 // of frame F + N, never earlier and never later. If the worker has not finished by then, the main
-// thread waits for it there (at most the request's timeouts plus a margin). So the frame on which a
+// thread waits for it there: at most the request's timeouts plus a margin, and at most the setting
+// "net.wait" (seconds of wall time) when it is defined; a transfer still running then fails as timed
+// out. So the frame on which a
 // routine sees its download, and all that follows from it, depends only on the script and the seed,
 // not on the machine's or the server's speed. Waiting is acceptable because headless runs have no
 // player to keep a frame rate for.

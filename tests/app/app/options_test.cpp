@@ -2,7 +2,9 @@
 
 #include <vector>
 
+#include "app/app_settings.h"
 #include "app/options.h"
+#include "engine/core/settings.h"
 
 using namespace rb::app;
 
@@ -57,4 +59,44 @@ TEST(CommandLine, RefusesBadInputClearly) {
         const std::string why = Parse(c.args, o);
         EXPECT_NE(why.find(c.why), std::string::npos) << c.args[0] << " -> " << why;
     }
+}
+
+// Settings that could never work are refused at start-up, before anything runs: pages the game opens
+// for the player must be ones it opens, and the feed must be a web address or a local file. An
+// unreachable server is allowed (the game starts offline).
+TEST(GameSettings, AddressesThatCanNeverWorkAreRefusedAtStart) {
+    rb::Settings::ClearForTests();
+    DefineSettings("/assets");
+    struct Case {
+        const char* name;
+        const char* value;
+        const char* why;  // "" when accepted
+    };
+    const Case cases[] = {
+        {"store.page", "market://details?id=com.example.other", ""},
+        {"store.page", "HTTPS://store.example/ridgeback", ""},
+        {"store.page", "file:///home/player/page.html", "expected an http, https or market address"},
+        {"store.page", "FILE:///etc/passwd", "expected an http, https or market address"},
+        {"store.page", "https://", "no host"},
+        {"store.page", "https://store.example/a page", "spaces"},
+        {"privacy.page", "https://example.org/privacy", ""},
+        {"privacy.page", "file:/etc/hosts", "expected an http, https or market address"},
+        {"privacy.page", "javascript:alert(1)", "expected an http, https or market address"},
+        {"crosspromo.server", "https://cp.example/feed.xml", ""},
+        {"crosspromo.server", "http://127.0.0.1:9/never-answers.xml", ""},
+        {"crosspromo.server", "file:///nonexistent/feed.xml", ""},
+        {"crosspromo.server", "market://details?id=x", "expected an http, https or file address"},
+        {"crosspromo.server", "ftp://cp.example/feed.xml", "expected an http, https or file address"},
+        {"crosspromo.server", "cp.example/feed.xml", "expected an http, https or file address"},
+    };
+    for (const Case& c : cases) {
+        const std::string why = rb::Settings::Set(c.name, c.value);
+        if (*c.why == '\0') {
+            EXPECT_EQ(why, "") << c.name << "=" << c.value;
+        } else {
+            EXPECT_NE(why.find(c.why), std::string::npos) << c.name << "=" << c.value << ": " << why;
+            EXPECT_NE(why.find(c.name), std::string::npos) << why;
+        }
+    }
+    rb::Settings::ClearForTests();
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <filesystem>
@@ -251,6 +252,22 @@ TEST_F(NetTest, FixedFramesDeliveryDoesNotDependOnTheWorker) {
             if (opener.joinable()) opener.join();
         }
     }
+}
+
+// A server that never sends anything holds a headless frame for no longer than the setting says.
+TEST_F(NetTest, FixedFramesDeliveryWaitsNoLongerThanTheSetting) {
+    Settings::Define({"net.wait", "5", Settings::Kind::Number, {}, ""});
+    ASSERT_EQ(Settings::Set("net.wait", "0.05"), "");
+    Gate gate;  // never opened: the transfer would run to its 30 s time-out
+    net().SetTransport(std::make_unique<GatedTransport>(gate.s));
+    WebRequest r = WebRequest::Get("https://cp.example/feed.xml");
+    r.Send();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Await(r), 1);  // on its frame, as always
+    const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(r.result(), RequestResult::ConnectionError);
+    EXPECT_EQ(r.error(), "timed out");
+    EXPECT_LT(waited, 10.0);  // far below the transfer's own limits (a loose bound: not a timing test)
 }
 
 TEST_F(NetTest, WhenDoneDeliveryNeverWaitsForTheNetwork) {
