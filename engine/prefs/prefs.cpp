@@ -9,10 +9,10 @@
 #include <cstring>
 #include <ctime>
 #include <exception>
+#include <optional>
 #include <set>
 #include <system_error>
 #include <unordered_map>
-#include <optional>
 #include <utility>
 #include <variant>
 
