@@ -73,7 +73,7 @@ uint64_t PngRawSize(uint32_t width, uint32_t height, int depth, int colorType, i
 // gigabytes, which the decoder below would grow a buffer for. So the pixel data is inflated once
 // here, into a small scratch buffer that is thrown away, counting bytes; a picture whose data holds
 // more than its header needs is refused as soon as the count passes that, in bounded memory and time.
-// The chunk layout was checked already (PngChunksFit).
+// The chunk layout up to the end chunk was checked already (PngChunksFit).
 bool PngDataFitsItsHeader(std::string_view b, std::string& error) {
     const uint32_t width = Be32(b, 16), height = Be32(b, 20);
     const int depth = static_cast<unsigned char>(b[24]), colorType = static_cast<unsigned char>(b[25]);
@@ -92,7 +92,10 @@ bool PngDataFitsItsHeader(std::string_view b, std::string& error) {
     int rc = Z_OK;
     for (size_t at = 8; at + 12 <= b.size() && rc == Z_OK;) {
         const uint32_t len = Be32(b, at);
-        if (b.substr(at + 4, 4) == "IDAT") {
+        const std::string_view type = b.substr(at + 4, 4);
+        // What follows the end chunk was never checked, and no decoder reads it.
+        if (type == "IEND" || len > b.size() - at - 12) break;
+        if (type == "IDAT") {
             z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(b.data() + at + 8));
             z.avail_in = len;
             while (z.avail_in > 0 && rc == Z_OK) {

@@ -41,5 +41,20 @@ TEST(DownloadedPictures, AScanWithAnUndefinedTableIsRefusedWhateverCameBefore) {
     }
 }
 
+// Found by fuzz_picture once the pixel data was inflated ahead of the decoder: a chunk after the
+// end chunk, whose length runs past the file, was read too. Nothing past the end chunk is read now
+// (the sanitizer build would report the read).
+TEST(DownloadedPictures, NothingAfterTheEndChunkIsRead) {
+    const std::string bytes = Read("chunk_after_end_claims_more_than_file.png");
+    ASSERT_FALSE(bytes.empty());
+    Picture pic;
+    std::string why;
+    DecodePicture(bytes, {}, pic, why);
+    PictureLimits tight;
+    tight.maxSide = 64;
+    tight.maxPixels = 1024;
+    DecodePicture(bytes, tight, pic, why);
+}
+
 }  // namespace
 }  // namespace rb
