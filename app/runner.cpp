@@ -1,7 +1,7 @@
 #include "app/runner.h"
 
 #include <cmath>
-#include <set>
+#include <cstdlib>
 #include <nlohmann/json.hpp>
 
 #include "engine/prefs/prefs.h"
@@ -44,87 +44,120 @@ std::string ScriptRunner::RunFramesFor(double seconds) {
     return "";
 }
 
+namespace {
+std::string Unavailable(const std::string& verb) { return verb + " is not available in this build"; }
+}  // namespace
+
 std::string ScriptRunner::Execute(const Step& s) {
-    const std::string& v = s.verb;
-    const auto& a = s.args;
-    auto need = [](const auto& fn, const char* what) -> std::string {
-        return fn ? "" : std::string(what) + " is not available in this build";
-    };
-    if (v == "wait") return RunFramesFor(s.number);
-    if (v == "wait-for") {
-        const double end = engine_.clock().Now() + s.number - 1e-9;
-        while (!ActiveByName(engine_, a[0])) {
-            if (engine_.clock().Now() >= end) {
-                GameObject* g = engine_.Find(a[0]);
-                return a[0] + (g ? " did not become active" : " does not exist") + " within " + s.args.back() +
-                       (a.size() == 2 ? "" : " (30)") + " seconds";
-            }
-            if (!StepFrame() || engine_.quitRequested()) {
-                quit_ = true;
-                return "";
-            }
+    const Verb* verb = FindVerb(s.verb);
+    if (!verb) return Unavailable(s.verb);
+    return (this->*verb->run)(s);
+}
+
+std::string ScriptRunner::Wait(const Step& s) { return RunFramesFor(s.number); }
+
+std::string ScriptRunner::WaitFor(const Step& s) {
+    const std::string& name = s.args[0];
+    const double end = engine_.clock().Now() + s.number - 1e-9;
+    while (!ActiveByName(engine_, name)) {
+        if (engine_.clock().Now() >= end) {
+            // The limit as the script wrote it, or the one it left out.
+            const std::string limit = s.args.size() == 2 ? s.args[1] : std::to_string(kWaitForDefaultSeconds);
+            GameObject* g = engine_.Find(name);
+            return name + (g ? " did not become active" : " does not exist") + " within " + limit + " seconds";
         }
-        return "";
-    }
-    if (v == "click" || v == "press" || v == "release") {
-        auto& fn = v == "click" ? hooks_.click : v == "press" ? hooks_.press : hooks_.release;
-        if (auto why = need(fn, v.c_str()); !why.empty()) return why;
-        return fn(a[0]);
-    }
-    if (v == "slide") {
-        if (auto why = need(hooks_.slide, "slide"); !why.empty()) return why;
-        return hooks_.slide(a[0], static_cast<float>(s.number));
-    }
-    if (v == "key") {
-        if (auto why = need(hooks_.key, "key"); !why.empty()) return why;
-        hooks_.key(a[0], a[1] == "down");
-        return "";
-    }
-    if (v == "expect-active") {
-        GameObject* g = engine_.Find(a[0]);
-        if (!g) return a[0] + " does not exist";
-        return g->activeInHierarchy() ? "" : a[0] + " is inactive";
-    }
-    if (v == "expect-inactive") {
-        GameObject* g = engine_.Find(a[0]);
-        if (!g) return a[0] + " does not exist";
-        return g->activeInHierarchy() ? a[0] + " is active" : "";
-    }
-    if (v == "expect-text" || v == "print-text") {
-        if (auto why = need(hooks_.getText, v.c_str()); !why.empty()) return why;
-        std::string text;
-        if (std::string why = hooks_.getText(a[0], text); !why.empty()) return why;
-        if (v == "print-text") {
-            out_ << a[0] << " = " << text << "\n";
+        if (!StepFrame() || engine_.quitRequested()) {
+            quit_ = true;
             return "";
         }
-        return text == s.rest ? "" : a[0] + " reads \"" + text + "\", expected \"" + s.rest + "\"";
     }
-    if (v == "expect-pref" || v == "print-pref") {
-        const auto stored = StoredValue(a[0]);
-        if (v == "print-pref") {
-            out_ << a[0] << " = " << (stored ? *stored : std::string("(missing)")) << "\n";
-            return "";
-        }
-        if (!stored) return a[0] + " is not stored, expected " + s.rest;
-        return *stored == s.rest ? "" : a[0] + " is " + *stored + ", expected " + s.rest;
-    }
-    if (v == "set-pref") {
-        if (a[1] == "int") Prefs::SetInt(a[0], static_cast<int>(std::strtol(s.rest.c_str(), nullptr, 10)));
-        else Prefs::SetString(a[0], s.rest);
-        return "";
-    }
-    if (v == "expect-scene") {
-        const Scene& sc = engine_.activeScene();
-        if (sc.name() == a[0] || std::to_string(sc.buildIndex()) == a[0]) return "";
-        return "the scene is " + sc.name() + " (" + std::to_string(sc.buildIndex()) + "), expected " + a[0];
-    }
-    if (v == "quit") {
-        quit_ = true;
-        return "";
-    }
-    auto it = hooks_.extra.find(v);
-    if (it == hooks_.extra.end() || !it->second) return v + " is not available in this build";
+    return "";
+}
+
+std::string ScriptRunner::Pointer(const std::function<std::string(const std::string&)>& hook, const Step& s) {
+    if (!hook) return Unavailable(s.verb);
+    return hook(s.args[0]);
+}
+std::string ScriptRunner::Click(const Step& s) { return Pointer(hooks_.click, s); }
+std::string ScriptRunner::Press(const Step& s) { return Pointer(hooks_.press, s); }
+std::string ScriptRunner::Release(const Step& s) { return Pointer(hooks_.release, s); }
+
+std::string ScriptRunner::Slide(const Step& s) {
+    if (!hooks_.slide) return Unavailable(s.verb);
+    return hooks_.slide(s.args[0], static_cast<float>(s.number));
+}
+
+std::string ScriptRunner::Key(const Step& s) {
+    if (!hooks_.key) return Unavailable(s.verb);
+    hooks_.key(s.args[0], s.args[1] == "down");
+    return "";
+}
+
+std::string ScriptRunner::ExpectActive(const Step& s) {
+    const std::string& name = s.args[0];
+    GameObject* g = engine_.Find(name);
+    if (!g) return name + " does not exist";
+    return g->activeInHierarchy() ? "" : name + " is inactive";
+}
+
+std::string ScriptRunner::ExpectInactive(const Step& s) {
+    const std::string& name = s.args[0];
+    GameObject* g = engine_.Find(name);
+    if (!g) return name + " does not exist";
+    return g->activeInHierarchy() ? name + " is active" : "";
+}
+
+std::string ScriptRunner::ReadText(const Step& s, std::string& text) {
+    if (!hooks_.getText) return Unavailable(s.verb);
+    return hooks_.getText(s.args[0], text);
+}
+
+std::string ScriptRunner::ExpectText(const Step& s) {
+    std::string text;
+    if (std::string why = ReadText(s, text); !why.empty()) return why;
+    return text == s.rest ? "" : s.args[0] + " reads \"" + text + "\", expected \"" + s.rest + "\"";
+}
+
+std::string ScriptRunner::PrintText(const Step& s) {
+    std::string text;
+    if (std::string why = ReadText(s, text); !why.empty()) return why;
+    out_ << s.args[0] << " = " << text << "\n";
+    return "";
+}
+
+std::string ScriptRunner::ExpectPref(const Step& s) {
+    const std::string& key = s.args[0];
+    const auto stored = StoredValue(key);
+    if (!stored) return key + " is not stored, expected " + s.rest;
+    return *stored == s.rest ? "" : key + " is " + *stored + ", expected " + s.rest;
+}
+
+std::string ScriptRunner::PrintPref(const Step& s) {
+    const auto stored = StoredValue(s.args[0]);
+    out_ << s.args[0] << " = " << (stored ? *stored : std::string("(missing)")) << "\n";
+    return "";
+}
+
+std::string ScriptRunner::SetPref(const Step& s) {
+    if (s.args[1] == "int") Prefs::SetInt(s.args[0], static_cast<int>(std::strtol(s.rest.c_str(), nullptr, 10)));
+    else Prefs::SetString(s.args[0], s.rest);
+    return "";
+}
+
+std::string ScriptRunner::ExpectScene(const Step& s) {
+    const Scene& sc = engine_.activeScene();
+    if (sc.name() == s.args[0] || std::to_string(sc.buildIndex()) == s.args[0]) return "";
+    return "the scene is " + sc.name() + " (" + std::to_string(sc.buildIndex()) + "), expected " + s.args[0];
+}
+
+std::string ScriptRunner::Quit(const Step&) {
+    quit_ = true;
+    return "";
+}
+
+std::string ScriptRunner::Extra(const Step& s) {
+    auto it = hooks_.extra.find(s.verb);
+    if (it == hooks_.extra.end() || !it->second) return Unavailable(s.verb);
     return it->second(s);
 }
 
@@ -135,9 +168,8 @@ int ScriptRunner::Run(const std::vector<Step>& steps, const std::function<void()
         if (!started && startScene) startScene();
         started = true;
     };
-    static const std::set<std::string> kSetUp = {"set-pref", "ads", "network", "print-pref", "expect-pref"};
     for (const Step& s : steps) {
-        if (!kSetUp.count(s.verb)) start();
+        if (const Verb* verb = FindVerb(s.verb); !verb || !verb->setUp) start();
         out_ << "[frame " << engine_.time().frameCount << "] " << s.text << "\n";
         const std::string why = Execute(s);
         ++run;

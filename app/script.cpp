@@ -1,28 +1,16 @@
 #include "app/script.h"
 
+#include <cerrno>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
-#include <map>
+
+#include "app/runner.h"
 
 namespace rb::app {
 
 namespace {
-
-struct Shape {
-    int minArgs;
-    int maxArgs;  // -1: the last argument takes the rest of the line
-};
-
-const std::map<std::string, Shape, std::less<>>& Verbs() {
-    static const std::map<std::string, Shape, std::less<>> v = {
-        {"wait", {1, 1}},          {"wait-for", {1, 2}},     {"click", {1, 1}},       {"press", {1, 1}},
-        {"release", {1, 1}},       {"slide", {2, 2}},        {"key", {2, 2}},         {"autopilot", {1, 1}},
-        {"expect-active", {1, 1}}, {"expect-inactive", {1, 1}}, {"expect-text", {2, -1}}, {"expect-pref", {2, -1}},
-        {"expect-scene", {1, 1}},  {"print-text", {1, 1}},   {"print-pref", {1, 1}},  {"set-pref", {3, -1}},
-        {"ads", {1, 1}},           {"network", {1, 1}},      {"screenshot", {1, 1}},  {"quit", {0, 0}},
-    };
-    return v;
-}
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
@@ -61,41 +49,94 @@ std::vector<std::string> Words(std::string_view s, size_t keepRestAfter, std::st
     return out;
 }
 
-std::string CheckStep(Step& st) {
-    const std::string& v = st.verb;
-    auto& a = st.args;
-    if (v == "wait") {
-        if (!ParseSeconds(a[0], st.number)) return "wait needs a number of seconds, got '" + a[0] + "'";
-    } else if (v == "wait-for") {
-        st.number = 30;
-        if (a.size() == 2 && !ParseSeconds(a[1], st.number)) return "wait-for limit must be seconds, got '" + a[1] + "'";
-    } else if (v == "slide") {
-        if (!ParseFloat(a[1], st.number)) return "slide needs a number, got '" + a[1] + "'";
-    } else if (v == "key") {
-        if (a[1] != "down" && a[1] != "up") return "key needs down or up, got '" + a[1] + "'";
-    } else if (v == "autopilot") {
-        if (a[0] != "on" && a[0] != "off") return "autopilot needs on or off, got '" + a[0] + "'";
-    } else if (v == "ads") {
-        if (a[0] != "fill" && a[0] != "nofill" && a[0] != "failshow")
-            return "ads needs fill, nofill or failshow, got '" + a[0] + "'";
-    } else if (v == "network") {
-        if (a[0] != "up" && a[0] != "down") return "network needs up or down, got '" + a[0] + "'";
-    } else if (v == "set-pref") {
-        if (a[1] != "int" && a[1] != "string") return "set-pref needs int or string, got '" + a[1] + "'";
-        if (a[1] == "int") {
-            char* end = nullptr;
-            errno = 0;
-            const long long x = std::strtoll(a[2].c_str(), &end, 10);
-            if (a[2].empty() || *end != '\0' || errno != 0 || x < INT32_MIN || x > INT32_MAX)
-                return "set-pref int needs a 32-bit integer, got '" + a[2] + "'";
-        }
+std::string NoCheck(Step&) { return ""; }
+
+std::string CheckWait(Step& st) {
+    if (!ParseSeconds(st.args[0], st.number)) return "wait needs a number of seconds, got '" + st.args[0] + "'";
+    return "";
+}
+
+std::string CheckWaitFor(Step& st) {
+    st.number = kWaitForDefaultSeconds;
+    if (st.args.size() == 2 && !ParseSeconds(st.args[1], st.number))
+        return "wait-for limit must be seconds, got '" + st.args[1] + "'";
+    return "";
+}
+
+std::string CheckSlide(Step& st) {
+    if (!ParseFloat(st.args[1], st.number)) return "slide needs a number, got '" + st.args[1] + "'";
+    return "";
+}
+
+std::string CheckKey(Step& st) {
+    if (st.args[1] != "down" && st.args[1] != "up") return "key needs down or up, got '" + st.args[1] + "'";
+    return "";
+}
+
+std::string CheckAutopilot(Step& st) {
+    if (st.args[0] != "on" && st.args[0] != "off") return "autopilot needs on or off, got '" + st.args[0] + "'";
+    return "";
+}
+
+std::string CheckAds(Step& st) {
+    const std::string& a = st.args[0];
+    if (a != "fill" && a != "nofill" && a != "failshow") return "ads needs fill, nofill or failshow, got '" + a + "'";
+    return "";
+}
+
+std::string CheckNetwork(Step& st) {
+    if (st.args[0] != "up" && st.args[0] != "down") return "network needs up or down, got '" + st.args[0] + "'";
+    return "";
+}
+
+std::string CheckSetPref(Step& st) {
+    const auto& a = st.args;
+    if (a[1] != "int" && a[1] != "string") return "set-pref needs int or string, got '" + a[1] + "'";
+    if (a[1] == "int") {
+        char* end = nullptr;
+        errno = 0;
+        const long long x = std::strtoll(a[2].c_str(), &end, 10);
+        if (a[2].empty() || *end != '\0' || errno != 0 || x < INT32_MIN || x > INT32_MAX)
+            return "set-pref int needs a 32-bit integer, got '" + a[2] + "'";
     }
     return "";
 }
 
 }  // namespace
 
-bool RunsFrames(const Step& s) { return s.verb == "wait" || s.verb == "wait-for"; }
+std::span<const Verb> Verbs() {
+    using R = ScriptRunner;
+    // name               args   set-up check           run
+    static constexpr Verb kVerbs[] = {
+        {"wait",            1, 1,  false, CheckWait,      &R::Wait},
+        {"wait-for",        1, 2,  false, CheckWaitFor,   &R::WaitFor},
+        {"click",           1, 1,  false, NoCheck,        &R::Click},
+        {"press",           1, 1,  false, NoCheck,        &R::Press},
+        {"release",         1, 1,  false, NoCheck,        &R::Release},
+        {"slide",           2, 2,  false, CheckSlide,     &R::Slide},
+        {"key",             2, 2,  false, CheckKey,       &R::Key},
+        {"autopilot",       1, 1,  false, CheckAutopilot, &R::Extra},
+        {"expect-active",   1, 1,  false, NoCheck,        &R::ExpectActive},
+        {"expect-inactive", 1, 1,  false, NoCheck,        &R::ExpectInactive},
+        {"expect-text",     2, -1, false, NoCheck,        &R::ExpectText},
+        {"expect-pref",     2, -1, true,  NoCheck,        &R::ExpectPref},
+        {"expect-scene",    1, 1,  false, NoCheck,        &R::ExpectScene},
+        {"print-text",      1, 1,  false, NoCheck,        &R::PrintText},
+        {"print-pref",      1, 1,  true,  NoCheck,        &R::PrintPref},
+        {"set-pref",        3, -1, true,  CheckSetPref,   &R::SetPref},
+        {"ads",             1, 1,  true,  CheckAds,       &R::Extra},
+        {"network",         1, 1,  true,  CheckNetwork,   &R::Extra},
+        {"screenshot",      1, 1,  false, NoCheck,        &R::Extra},
+        {"quit",            0, 0,  false, NoCheck,        &R::Quit},
+    };
+    return kVerbs;
+}
+
+const Verb* FindVerb(std::string_view name) {
+    for (const Verb& v : Verbs())
+        if (v.name == name) return &v;
+    return nullptr;
+}
 
 ParseResult ParseScript(std::string_view src) {
     ParseResult r;
@@ -127,26 +168,25 @@ ParseResult ParseScript(std::string_view src) {
         std::string ignored;
         const auto head = Words(line, 1, ignored);
         st.verb = head[0];
-        auto it = Verbs().find(st.verb);
-        if (it == Verbs().end()) return fail("unknown step '" + st.verb + "'");
-        const Shape shape = it->second;
+        const Verb* verb = FindVerb(st.verb);
+        if (!verb) return fail("unknown step '" + st.verb + "'");
         std::string_view argsText = head.size() > 1 ? std::string_view(line).substr(line.size() - head[1].size()) : "";
-        if (shape.maxArgs < 0) {
-            st.args = Words(argsText, static_cast<size_t>(shape.minArgs - 1), st.rest);
+        if (verb->maxArgs < 0) {
+            st.args = Words(argsText, static_cast<size_t>(verb->minArgs - 1), st.rest);
         } else {
             st.args = Words(argsText, 1u << 30, ignored);
         }
         const int n = static_cast<int>(st.args.size());
-        if (n < shape.minArgs || (shape.maxArgs >= 0 && n > shape.maxArgs)) {
+        if (n < verb->minArgs || (verb->maxArgs >= 0 && n > verb->maxArgs)) {
             return fail(st.verb + " takes " +
-                        (shape.maxArgs < 0 ? "at least " + std::to_string(shape.minArgs)
-                         : shape.minArgs == shape.maxArgs
-                             ? std::to_string(shape.minArgs)
-                             : std::to_string(shape.minArgs) + " to " + std::to_string(shape.maxArgs)) +
-                        " argument" + (shape.minArgs == 1 && shape.maxArgs == 1 ? "" : "s") + ", got " +
+                        (verb->maxArgs < 0 ? "at least " + std::to_string(verb->minArgs)
+                         : verb->minArgs == verb->maxArgs
+                             ? std::to_string(verb->minArgs)
+                             : std::to_string(verb->minArgs) + " to " + std::to_string(verb->maxArgs)) +
+                        " argument" + (verb->minArgs == 1 && verb->maxArgs == 1 ? "" : "s") + ", got " +
                         std::to_string(n));
         }
-        if (std::string why = CheckStep(st); !why.empty()) return fail(why);
+        if (std::string why = verb->check(st); !why.empty()) return fail(why);
         r.steps.push_back(std::move(st));
         if (nl == src.size()) break;
     }

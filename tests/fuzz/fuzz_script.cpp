@@ -1,5 +1,6 @@
-// The automation script parser: any bytes give steps or one error, never a crash, and every step
-// reads back the same when its own text is parsed again.
+// The automation script parser: any bytes give steps or one error, never a crash, every step fits
+// its verb's row of the table the runner reads, and reads back the same when its own text is parsed
+// again.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -39,7 +40,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(s.text.find('#') == std::string::npos);  // comments are gone
         FUZZ_CHECK(s.text.rfind(s.verb, 0) == 0);
         for (const auto& a : s.args) FUZZ_CHECK(!a.empty());
-        (void)rb::app::RunsFrames(s);
+        const rb::app::Verb* verb = rb::app::FindVerb(s.verb);
+        FUZZ_CHECK(verb != nullptr && verb->check != nullptr && verb->run != nullptr);
+        const int n = static_cast<int>(s.args.size());
+        FUZZ_CHECK(n >= verb->minArgs && (verb->maxArgs < 0 || n <= verb->maxArgs));
+        if (verb->maxArgs < 0) FUZZ_CHECK(s.rest == s.args.back());
+        else FUZZ_CHECK(s.rest.empty());
         // The echoed text of a step is a script of that one step.
         const rb::app::ParseResult again = ParseScript(s.text);
         FUZZ_CHECK(again.errorLine == 0);

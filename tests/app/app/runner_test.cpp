@@ -59,10 +59,24 @@ TEST_F(RunnerFixture, FailedExpectationStopsAtItsLine) {
 TEST_F(RunnerFixture, WaitForChecksBeforeEachFrameAndTimesOut) {
     EXPECT_EQ(Run("set-pref ShowPanel int 1\nwait-for Panel\nexpect-scene 0"), 0) << out.str();
     EXPECT_EQ(engine.time().frameCount, 0);  // already active: no frame
-    out.str("");
-    EXPECT_EQ(Run("wait-for Nowhere 2"), 1);
-    EXPECT_NE(out.str().find("Nowhere does not exist within 2 seconds"), std::string::npos) << out.str();
-    EXPECT_EQ(engine.time().frameCount, 120);
+    // A failure names the limit the script gave, or the default it left out.
+    struct Case {
+        const char* script;
+        const char* why;
+        int frames;
+    };
+    const Case cases[] = {
+        {"wait-for Nowhere 2", "FAIL line 1: Nowhere does not exist within 2 seconds\n", 120},
+        {"wait-for Nowhere", "FAIL line 1: Nowhere does not exist within 30 seconds\n", 1800},
+        {"set-pref ShowPanel int 0\nwait-for Panel", "FAIL line 2: Panel did not become active within 30 seconds\n", 1800},
+    };
+    for (const Case& c : cases) {
+        out.str("");
+        const int64_t before = engine.time().frameCount;
+        EXPECT_EQ(Run(c.script), 1) << c.script;
+        EXPECT_NE(out.str().find(c.why), std::string::npos) << out.str();
+        EXPECT_EQ(engine.time().frameCount - before, c.frames) << c.script;
+    }
 }
 
 TEST_F(RunnerFixture, PrefsTypesAndMissingKeys) {
