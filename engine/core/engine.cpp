@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cxxabi.h>
 
+#include "engine/core/lookup_cache.h"
+
 namespace rb {
 
 namespace {
@@ -13,7 +15,9 @@ constexpr double kWaitEpsilon = 1e-9;
 }  // namespace
 
 Engine::Engine(EngineConfig config)
-    : clock_(config.clock ? std::move(config.clock) : std::make_unique<SimulatedClock>(60.0)), random_(config.seed) {
+    : clock_(config.clock ? std::move(config.clock) : std::make_unique<SimulatedClock>(60.0)),
+      random_(config.seed),
+      lookups_(std::make_unique<LookupCache>()) {
     lastNow_ = clock_->Now();
     previous_ = g_current;
     g_current = this;
@@ -109,7 +113,7 @@ void Engine::DoLoadScene(int index) {
     active_->RemoveAll();
     active_.reset();
     active_ = std::make_unique<Scene>(*this, index, it->second.name);
-    detail::ContentChanged();
+    lookups_->ContentChanged();
     try {
         if (it->second.builder) it->second.builder(*active_);
     } catch (const std::exception& e) {
@@ -137,7 +141,7 @@ void Engine::KeepAcrossLoads(GameObject& obj) {
 void Engine::Destroy(GameObject* obj) {
     if (!obj || !obj->IsAlive() || obj->pendingRemoval_) return;
     obj->pendingRemoval_ = true;
-    detail::ContentChanged();
+    lookups_->ContentChanged();
     pendingObjects_.emplace_back(obj);
 }
 
@@ -165,7 +169,7 @@ void Engine::ProcessRemovals() {
             }
             SafeCall(*c, "OnRemoved", [c] { c->OnRemoved(); });
             c->MarkRemoved();
-            detail::ContentChanged();
+            lookups_->ContentChanged();
             g.scene().CompactBehaviours();  // before the component is freed: the list holds raw pointers
             g.scene().UnindexComponent(c);
             auto& list = g.components_;
@@ -179,44 +183,38 @@ void Engine::ProcessRemovals() {
     }
 }
 
-namespace {
-// The type's name pointer stands for the type: one per type in the program, and a type that had two
-// would only be remembered twice.
-uint64_t MemoHash(int kind, std::string_view key, std::type_index type, bool includeInactive) {
-    uint64_t h = std::hash<std::string_view>{}(key);
-    h ^= (reinterpret_cast<uintptr_t>(type.name()) + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2));
-    return h * 8 + static_cast<uint64_t>(kind) * 2 + (includeInactive ? 1 : 0);
-}
-}  // namespace
-
-const Engine::Memo* Engine::Recall(Memo::Kind kind, std::string_view key, std::type_index type, bool includeInactive) const {
-    const auto it = memo_.find(MemoHash(kind, key, type, includeInactive));
-    if (it == memo_.end()) return nullptr;
-    const Memo& m = it->second;
-    if (m.kind != kind || m.includeInactive != includeInactive || m.key != key || m.type != type) return nullptr;
-    return m.epoch == detail::activationEpoch && m.version == detail::contentVersion ? &m : nullptr;
+bool Engine::RecallOfType(std::type_index type, bool includeInactive, void*& found) const {
+    const LookupCache::Memo* m = lookups_->Recall(LookupCache::Kind::OfType, {}, type, includeInactive);
+    if (m) found = m->result;
+    return m != nullptr;
 }
 
-void Engine::Remember(Memo::Kind kind, std::string_view key, std::type_index type, bool includeInactive, void* result,
-                      std::vector<void*> all) const {
-    // Look-ups by made-up names must not grow it for ever.
-    if (memo_.size() >= 1024) memo_.clear();
-    memo_.insert_or_assign(MemoHash(kind, key, type, includeInactive),
-                           Memo{kind, std::string(key), type, includeInactive, detail::activationEpoch,
-                                detail::contentVersion, result, std::move(all)});
+const std::vector<void*>* Engine::RecallAllOfType(std::type_index type, bool includeInactive) const {
+    const LookupCache::Memo* m = lookups_->Recall(LookupCache::Kind::AllOfType, {}, type, includeInactive);
+    return m ? &m->all : nullptr;
+}
+
+void Engine::RememberOfType(std::type_index type, bool includeInactive, void* found) const {
+    lookups_->Remember(LookupCache::Kind::OfType, {}, type, includeInactive, found);
+}
+
+void Engine::RememberAllOfType(std::type_index type, bool includeInactive, std::vector<void*> all) const {
+    lookups_->Remember(LookupCache::Kind::AllOfType, {}, type, includeInactive, nullptr, std::move(all));
 }
 
 GameObject* Engine::Find(std::string_view name) const {
-    if (const Memo* m = Recall(Memo::ByName, name, typeid(void), false)) return static_cast<GameObject*>(m->result);
+    if (const auto* m = lookups_->Recall(LookupCache::Kind::ByName, name, typeid(void), false))
+        return static_cast<GameObject*>(m->result);
     GameObject* a = active_->Find(name);
     GameObject* p = a && a->activeInHierarchy() ? nullptr : persistent_->Find(name);
     GameObject* found = a && a->activeInHierarchy() ? a : p && p->activeInHierarchy() ? p : a ? a : p;
-    Remember(Memo::ByName, name, typeid(void), false, found);
+    lookups_->Remember(LookupCache::Kind::ByName, name, typeid(void), false, found);
     return found;
 }
 
 GameObject* Engine::FindWithTag(std::string_view tag) const {
-    if (const Memo* m = Recall(Memo::ByTag, tag, typeid(void), false)) return static_cast<GameObject*>(m->result);
+    if (const auto* m = lookups_->Recall(LookupCache::Kind::ByTag, tag, typeid(void), false))
+        return static_cast<GameObject*>(m->result);
     GameObject* found = nullptr;
     for (Scene* s : {active_.get(), persistent_.get()}) {
         if (const std::vector<GameObject*>* tagged = s->Tagged(tag))
@@ -227,7 +225,7 @@ GameObject* Engine::FindWithTag(std::string_view tag) const {
                 }
         if (found) break;
     }
-    Remember(Memo::ByTag, tag, typeid(void), false, found);
+    lookups_->Remember(LookupCache::Kind::ByTag, tag, typeid(void), false, found);
     return found;
 }
 
@@ -249,51 +247,54 @@ void Engine::ForEachBehaviour(F&& f) {
     // Walk a copy: calls may add behaviours or move objects between scenes. Nothing is freed before
     // the end of the frame, so the pointers stay valid. The copy is taken again only when a list
     // changed since the last walk.
-    if (scratchVersion_ != detail::contentVersion) {
-        scratch_.clear();
-        scratch_.insert(scratch_.end(), persistent_->behaviours_.begin(), persistent_->behaviours_.end());
-        scratch_.insert(scratch_.end(), active_->behaviours_.begin(), active_->behaviours_.end());
-        scratchVersion_ = detail::contentVersion;
-        activeValid_ = false;
+    LookupCache& cache = *lookups_;
+    LookupCache::BehaviourWalk& walk = cache.walk;
+    std::vector<Behaviour*>& all = walk.behaviours;
+    if (walk.version != cache.contentVersion()) {
+        all.clear();
+        all.insert(all.end(), persistent_->behaviours_.begin(), persistent_->behaviours_.end());
+        all.insert(all.end(), active_->behaviours_.begin(), active_->behaviours_.end());
+        walk.version = cache.contentVersion();
+        walk.liveValid = false;
     }
     // A level holds hundreds of behaviours under switched-off parents and a few dozen live ones.
     // While no object or behaviour is switched on or off, the live ones are the ones found live by
     // the last walk, so only those are visited; once a call switches something, the rest of the
     // walk looks at every behaviour again. Order and results are those of a walk over all of them.
-    const uint64_t epoch = detail::activationEpoch;
+    const uint64_t epoch = cache.activationEpoch();
     auto visit = [&](Behaviour* b) {
         if (!b->IsAlive() || !b->isActiveAndEnabled()) return false;
         f(b);
         return true;
     };
     size_t from = 0;
-    if (activeValid_ && activeEpoch_ == epoch) {
-        for (uint32_t i : activeIndex_) {
-            visit(scratch_[i]);
-            if (detail::activationEpoch != epoch) {
+    if (walk.liveValid && walk.liveEpoch == epoch) {
+        for (uint32_t i : walk.live) {
+            visit(all[i]);
+            if (cache.activationEpoch() != epoch) {
                 from = i + 1;
                 break;
             }
         }
-        if (detail::activationEpoch == epoch) return;
-        activeValid_ = false;
+        if (cache.activationEpoch() == epoch) return;
+        walk.liveValid = false;
     } else {
         // A walk over all of them from the start, with nothing switched on the way, finds the live set.
-        activeIndex_.clear();
-        for (size_t i = 0; i < scratch_.size(); ++i) {
-            if (visit(scratch_[i])) activeIndex_.push_back(static_cast<uint32_t>(i));
-            if (detail::activationEpoch != epoch) {
+        walk.live.clear();
+        for (size_t i = 0; i < all.size(); ++i) {
+            if (visit(all[i])) walk.live.push_back(static_cast<uint32_t>(i));
+            if (cache.activationEpoch() != epoch) {
                 from = i + 1;
                 break;
             }
         }
-        if (detail::activationEpoch == epoch) {
-            activeEpoch_ = epoch;
-            activeValid_ = true;
+        if (cache.activationEpoch() == epoch) {
+            walk.liveEpoch = epoch;
+            walk.liveValid = true;
             return;
         }
     }
-    for (size_t i = from; i < scratch_.size(); ++i) visit(scratch_[i]);
+    for (size_t i = from; i < all.size(); ++i) visit(all[i]);
 }
 
 void Engine::Frame() {
@@ -309,8 +310,9 @@ void Engine::Frame() {
 
     for (size_t i = 0; i < systemOrder_.size(); ++i) systemOrder_[i]->OnFrameBegin();
 
+    // ForEachBehaviour hands over only behaviours that are alive, active and enabled as it reaches them.
     ForEachBehaviour([this](Behaviour* b) {
-        if (!b->started_ && b->isActiveAndEnabled()) {
+        if (!b->started_) {
             b->started_ = true;
             SafeCall(*b, "Start", [b] { b->Start(); });
         }
@@ -322,7 +324,7 @@ void Engine::Frame() {
         time_.fixedTime += time_.fixedDeltaTime;
         time_.inFixedStep = true;
         ForEachBehaviour([this](Behaviour* b) {
-            if (b->started_ && b->isActiveAndEnabled()) SafeCall(*b, "FixedUpdate", [b] { b->FixedUpdate(); });
+            if (b->started_) SafeCall(*b, "FixedUpdate", [b] { b->FixedUpdate(); });
         });
         for (Scene* sc : {persistent_.get(), active_.get()}) {
             std::vector<SceneSystem*> systems = sc->systemOrder_;
@@ -333,13 +335,12 @@ void Engine::Frame() {
     }
 
     ForEachBehaviour([this](Behaviour* b) {
-        if (b->started_ && b->isActiveAndEnabled() && b->WantsUpdate()) SafeCall(*b, "Update", [b] { b->Update(); });
+        if (b->started_ && b->WantsUpdate()) SafeCall(*b, "Update", [b] { b->Update(); });
     });
     RunDelayedCalls();
     RunRoutines();
     ForEachBehaviour([this](Behaviour* b) {
-        if (b->started_ && b->isActiveAndEnabled() && b->WantsUpdate())
-            SafeCall(*b, "LateUpdate", [b] { b->LateUpdate(); });
+        if (b->started_ && b->WantsUpdate()) SafeCall(*b, "LateUpdate", [b] { b->LateUpdate(); });
     });
 
     for (size_t i = 0; i < systemOrder_.size(); ++i) systemOrder_[i]->OnRender();

@@ -17,6 +17,8 @@
 
 namespace rb {
 
+class LookupCache;  // engine/core/lookup_cache.h
+
 // Engine-wide service with hooks into the frame (input, UI, audio, renderer, SDK stand-ins).
 class EngineSystem {
 public:
@@ -82,7 +84,7 @@ public:
     std::vector<GameObject*> FindObjectsWithTag(std::string_view tag) const;
     template <class T>
     T* FindObjectOfType(bool includeInactive = false) const {
-        if (const Memo* m = Recall(Memo::OfType, {}, typeid(T), includeInactive)) return static_cast<T*>(m->result);
+        if (void* hit = nullptr; RecallOfType(typeid(T), includeInactive, hit)) return static_cast<T*>(hit);
         T* found = nullptr;
         std::vector<T*> all;
         for (Scene* s : {active_.get(), persistent_.get()}) {
@@ -92,19 +94,19 @@ public:
                 break;
             }
         }
-        Remember(Memo::OfType, {}, typeid(T), includeInactive, found);
+        RememberOfType(typeid(T), includeInactive, found);
         return found;
     }
     template <class T>
     std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
         std::vector<T*> out;
-        if (const Memo* m = Recall(Memo::AllOfType, {}, typeid(T), includeInactive)) {
-            out.reserve(m->all.size());
-            for (void* p : m->all) out.push_back(static_cast<T*>(p));
+        if (const std::vector<void*>* all = RecallAllOfType(typeid(T), includeInactive)) {
+            out.reserve(all->size());
+            for (void* p : *all) out.push_back(static_cast<T*>(p));
             return out;
         }
         for (Scene* s : {active_.get(), persistent_.get()}) s->CollectOfType<T>(includeInactive, out);
-        Remember(Memo::AllOfType, {}, typeid(T), includeInactive, nullptr, std::vector<void*>(out.begin(), out.end()));
+        RememberAllOfType(typeid(T), includeInactive, std::vector<void*>(out.begin(), out.end()));
         return out;
     }
 
@@ -203,6 +205,13 @@ private:
     void OnBehaviourRemoved(Behaviour& b);
     template <class F>
     void ForEachBehaviour(F&& f);
+    // The type look-ups' remembered answers (in the cache, which only the engine's own files see).
+    bool RecallOfType(std::type_index type, bool includeInactive, void*& found) const;
+    const std::vector<void*>* RecallAllOfType(std::type_index type, bool includeInactive) const;
+    void RememberOfType(std::type_index type, bool includeInactive, void* found) const;
+    void RememberAllOfType(std::type_index type, bool includeInactive, std::vector<void*> all) const;
+    // For the scene, its objects and their transforms, which move the cache's counts on.
+    LookupCache& lookups() const { return *lookups_; }
 
     std::unique_ptr<Clock> clock_;
     TimeState time_;
@@ -214,6 +223,8 @@ private:
         SceneBuilder builder;
     };
     std::map<int, SceneEntry> registry_;
+    // Made before the scenes and gone after them: their objects move its counts on until they are freed.
+    std::unique_ptr<LookupCache> lookups_;
     std::unique_ptr<Scene> persistent_;
     std::unique_ptr<Scene> active_;
     std::optional<int> pendingLoad_;
@@ -224,27 +235,6 @@ private:
     uint64_t nextRoutineId_ = 1;
     std::vector<DelayedCall> delayed_;
     uint64_t nextDelayedId_ = 1;
-    // A look-up's answer, good while detail::activationEpoch and detail::contentVersion are as
-    // they were: a level holds thousands of objects and is asked for the same few every frame.
-    struct Memo {
-        enum Kind { ByName, ByTag, OfType, AllOfType } kind;
-        std::string key;
-        std::type_index type;
-        bool includeInactive;
-        uint64_t epoch, version;
-        void* result;
-        std::vector<void*> all;  // AllOfType
-    };
-    const Memo* Recall(Memo::Kind kind, std::string_view key, std::type_index type, bool includeInactive) const;
-    void Remember(Memo::Kind kind, std::string_view key, std::type_index type, bool includeInactive, void* result,
-                  std::vector<void*> all = {}) const;
-    // By a hash of the question; Recall checks the whole question, so a clash is only a miss.
-    mutable std::unordered_map<uint64_t, Memo> memo_;
-    std::vector<Behaviour*> scratch_;      // both scenes' behaviours, as of scratchVersion_
-    uint64_t scratchVersion_ = 0;
-    std::vector<uint32_t> activeIndex_;    // those of scratch_ alive, active and enabled at activeEpoch_
-    uint64_t activeEpoch_ = 0;
-    bool activeValid_ = false;
     std::unordered_map<std::type_index, std::unique_ptr<EngineSystem>> systems_;
     std::vector<EngineSystem*> systemOrder_;
     ErrorHandler onError_;

@@ -6,11 +6,13 @@
 #include <utility>
 
 #include "engine/core/engine.h"
+#include "engine/core/lookup_cache.h"
 #include "engine/core/scene.h"
 
 namespace rb {
 
-GameObject::GameObject(Scene& scene, std::string name) : scene_(&scene), name_(std::move(name)), transform_(*this) {}
+GameObject::GameObject(Scene& scene, std::string name)
+    : scene_(&scene), lookups_(&scene.engine().lookups()), name_(std::move(name)), transform_(*this) {}
 
 GameObject::~GameObject() {
     for (auto& e : components_) e.component->MarkRemoved();
@@ -73,7 +75,7 @@ void GameObject::SetActive(bool active) {
     const Transform* p = transform_.parent();
     const bool parentActive = p ? p->gameObject().activeInHierarchy() : true;
     activeSelf_ = active;
-    detail::ActivationChanged();
+    lookups().ActivationChanged();
     if (!scene_->isLive() || !parentActive) return;
     Notify(active);
 }
@@ -99,32 +101,32 @@ void GameObject::SetName(std::string n) {
     if (n == name_) return;
     std::string old = std::exchange(name_, std::move(n));
     scene_->Renamed(this, old);
-    detail::ContentChanged();
+    lookups().ContentChanged();
 }
 
 void GameObject::SetTag(std::string t) {
     if (t == tag_) return;
     std::string old = std::exchange(tag_, std::move(t));
     scene_->Retagged(this, old);
-    detail::ContentChanged();
+    lookups().ContentChanged();
 }
 
 void GameObject::Attach(std::unique_ptr<Component> c, Cloner cloner) {
     Component* raw = c.get();
     raw->owner_ = this;
-    raw->serial_ = detail::nextSerial++;
+    raw->serial_ = lookups().NextSerial();
     components_.push_back({std::move(c), cloner});
     scene_->IndexComponent(raw);
     scene_->engine().SafeCall(*raw, "OnAttached", [raw] { raw->OnAttached(); });
     if (auto* b = dynamic_cast<Behaviour*>(raw)) scene_->behaviours_.push_back(b);
-    detail::ContentChanged();
+    lookups().ContentChanged();
     if (scene_->isLive() && activeInHierarchy()) DeliverActive(*raw, true);
 }
 
 void Behaviour::SetEnabled(bool e) {
     if (enabled_ == e) return;
     enabled_ = e;
-    detail::ActivationChanged();
+    gameObject().lookups().ActivationChanged();
     GameObject& g = gameObject();
     if (!g.scene().isLive() || !g.activeInHierarchy()) return;
     Engine& engine = g.scene().engine();
@@ -142,9 +144,10 @@ void Behaviour::SetEnabled(bool e) {
 }
 
 bool Behaviour::isActiveAndEnabled() const {
-    if (activeEpoch_ != detail::activationEpoch) {
+    const uint64_t epoch = gameObject().lookups().activationEpoch();
+    if (activeEpoch_ != epoch) {
         activeCached_ = enabled_ && gameObject().activeInHierarchy();
-        activeEpoch_ = detail::activationEpoch;
+        activeEpoch_ = epoch;
     }
     return activeCached_;
 }

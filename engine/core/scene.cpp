@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "engine/core/engine.h"
+#include "engine/core/lookup_cache.h"
 
 namespace rb {
 
@@ -20,7 +21,7 @@ Scene::~Scene() {
 
 GameObject* Scene::CreateObject(std::string name, Transform* parent) {
     objects_.push_back(std::make_unique<GameObject>(*this, std::move(name)));
-    detail::ContentChanged();
+    engine_->lookups().ContentChanged();
     GameObject* g = objects_.back().get();
     IndexObject(g);
     roots_.push_back(g);
@@ -34,7 +35,7 @@ GameObject* Scene::CopyTree(const GameObject& src, Transform* parent, std::vecto
     g->SetTag(src.tag_);
     g->layer_ = src.layer_;
     g->activeSelf_ = src.activeSelf_;
-    detail::ActivationChanged();
+    engine_->lookups().ActivationChanged();
     const Transform& st = src.transform();
     g->transform_.localPosition_ = st.localPosition_;
     g->transform_.localRotation_ = st.localRotation_;
@@ -45,7 +46,7 @@ GameObject* Scene::CopyTree(const GameObject& src, Transform* parent, std::vecto
         roots_.erase(std::remove(roots_.begin(), roots_.end(), g), roots_.end());
         g->transform_.parent_ = parent;
         g->transform_.Moved();
-        detail::ActivationChanged();
+        engine_->lookups().ActivationChanged();
         parent->children_.push_back(&g->transform_);
     }
     for (const auto& e : src.components_) {
@@ -70,7 +71,7 @@ GameObject* Scene::Instantiate(const GameObject& original, const glm::vec3& posi
     GameObject* root = CopyTree(original, nullptr, created);
     live_ = wasLive;
     root->activeSelf_ = false;
-    detail::ActivationChanged();
+    engine_->lookups().ActivationChanged();
     root->SetName(original.name() + "(Clone)");
     if (parent) root->transform().SetParent(parent, false);
     root->transform().SetPosition(position);
@@ -112,7 +113,7 @@ void Scene::Drop(ObjectIndex& index, const std::string& key, GameObject* g) {
 
 void Scene::IndexObject(GameObject* g) {
     // It joins the end of objects_, so it takes the newest number.
-    g->serial_ = detail::nextSerial++;
+    g->serial_ = engine_->lookups().NextSerial();
     AddInOrder(byName_, g->name_, g);
     AddInOrder(byTag_, g->tag_, g);
     for (auto& e : g->components_) IndexComponent(e.component.get());
@@ -183,7 +184,7 @@ void Scene::Adopt(std::unique_ptr<GameObject> obj) {
     g->scene_ = this;
     for (auto& e : g->components_)
         if (auto* b = dynamic_cast<Behaviour*>(e.component.get())) behaviours_.push_back(b);
-    detail::ContentChanged();
+    engine_->lookups().ContentChanged();
     if (!g->transform().parent()) roots_.push_back(g);
     objects_.push_back(std::move(obj));
     IndexObject(g);
@@ -201,14 +202,14 @@ std::unique_ptr<GameObject> Scene::Release(GameObject* g) {
         if (auto* b = dynamic_cast<Behaviour*>(e.component.get())) mine.insert(b);
     behaviours_.erase(std::remove_if(behaviours_.begin(), behaviours_.end(), [&](Behaviour* b) { return mine.count(b) > 0; }),
                       behaviours_.end());
-    detail::ContentChanged();
+    engine_->lookups().ContentChanged();
     return out;
 }
 
 void Scene::CompactBehaviours() {
     behaviours_.erase(std::remove_if(behaviours_.begin(), behaviours_.end(), [](Behaviour* b) { return !b->IsAlive(); }),
                       behaviours_.end());
-    detail::ContentChanged();
+    engine_->lookups().ContentChanged();
 }
 
 void Scene::RemoveAll() {
@@ -229,7 +230,7 @@ void Scene::RemoveNow(GameObject* root) {
         for (Transform* c : g->transform().children()) stack.push_back(&c->gameObject());
     }
     for (GameObject* g : tree) g->pendingRemoval_ = true;
-    detail::ContentChanged();
+    engine_->lookups().ContentChanged();
     // Disable calls first, for everything that was enabled, then destroy calls.
     for (GameObject* g : tree)
         for (auto& e : g->components_)
@@ -249,11 +250,11 @@ void Scene::RemoveNow(GameObject* root) {
             engine_->SafeCall(*c, "OnRemoved", [c] { c->OnRemoved(); });
             if (auto* b = dynamic_cast<Behaviour*>(c)) engine_->OnBehaviourRemoved(*b);
             c->MarkRemoved();
-            detail::ContentChanged();
+            engine_->lookups().ContentChanged();
         }
         for (SceneSystem* s : g->scene_->systemOrder_) s->OnObjectRemoved(*g);
         g->MarkRemoved();
-        detail::ContentChanged();
+        engine_->lookups().ContentChanged();
     }
     root->transform().DetachFromParent();
     for (GameObject* g : tree) {
@@ -261,7 +262,7 @@ void Scene::RemoveNow(GameObject* root) {
         g->transform().children_.clear();
         g->transform().parent_ = nullptr;
     }
-    detail::ActivationChanged();
+    engine_->lookups().ActivationChanged();
     // A tree can reach into another scene (an object made under a survivor's child): each object
     // leaves its own scene's lists, or that scene would keep a removed object for ever. The tree is
     // split by scene first, since a scene frees its objects as it forgets them.

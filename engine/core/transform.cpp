@@ -5,6 +5,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/core/game_object.h"
+#include "engine/core/lookup_cache.h"
 
 namespace rb {
 
@@ -163,7 +164,7 @@ void Transform::DetachFromParent() {
     sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
     parent_ = nullptr;
     Moved();
-    detail::ActivationChanged();
+    owner_->lookups().ActivationChanged();
 }
 
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {
@@ -176,7 +177,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     DetachFromParent();
     parent_ = parent;
     Moved();
-    detail::ActivationChanged();
+    owner_->lookups().ActivationChanged();
     if (parent_) parent_->children_.push_back(this);
     if (worldPositionStays) {
         SetPosition(wp);
