@@ -229,6 +229,12 @@ template <class T> T* Component::GetComponentInChildren(bool includeInactive) co
     return owner_->GetComponentInChildren<T>(includeInactive);
 }
 
+// Switches the object a handle points to on or off; a handle whose object is gone does nothing, so a
+// panel or button a screen keeps can be shown or hidden without asking first.
+inline void Show(const Ref<GameObject>& obj, bool on) {
+    if (GameObject* g = obj.get()) g->SetActive(on);
+}
+
 // Collision and render layers by name. "Default" is 0; other names get the next free slot the first
 // time they are asked for, so every part of the program agrees on them.
 struct LayerMask {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <glm/gtc/constants.hpp>
 
 #include "engine/physics/rigidbody.h"
 
@@ -103,7 +104,7 @@ void WheelCollider::OnPhysicsStep(float dt) {
         spin_ += motorTorque / inertia * dt;
         const float slow = (std::abs(brakeTorque) / inertia + 0.5f) * dt;
         spin_ = std::abs(spin_) <= slow ? 0.0f : spin_ - std::copysign(slow, spin_);
-        rotation_ = std::remainder(rotation_ + spin_ * dt, 6.2831853f);
+        rotation_ = std::remainder(rotation_ + spin_ * dt, glm::two_pi<float>());
         return;
     }
 
@@ -167,7 +168,7 @@ void WheelCollider::OnPhysicsStep(float dt) {
     } else {
         // Carried by a kinematic body (rewinding): the wheel only rolls along.
         spin_ = glm::dot(RelativeVelocity(ray.point), c.fwd) / r;
-        rotation_ = std::remainder(rotation_ + spin_ * dt, 6.2831853f);
+        rotation_ = std::remainder(rotation_ + spin_ * dt, glm::two_pi<float>());
     }
 }
 
@@ -213,7 +214,7 @@ void WheelCollider::OnPhysicsSolve(float dt, int iteration) {
     else if (slipping && std::abs(brakeTorque) > std::abs(motorTorque) && std::abs(rolling) > 0.5f)
         wheelSpeed = 0.0f;
     spin_ = wheelSpeed / r;
-    rotation_ = std::remainder(rotation_ + spin_ * dt, 6.2831853f);
+    rotation_ = std::remainder(rotation_ + spin_ * dt, glm::two_pi<float>());
     hit_.forwardSlip = wheelSpeed - rolling;
     hit_.sidewaysSlip = glm::dot(after, c.side);
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <glm/glm.hpp>
+#include <glm/gtc/constants.hpp>
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/core/game_object.h"
@@ -52,7 +53,7 @@ public:
 
     // State of the last physics step.
     bool isGrounded() const { return grounded_; }
-    float rpm() const { return spin_ * 60.0f / 6.2831853f; }
+    float rpm() const { return spin_ * 60.0f / glm::two_pi<float>(); }
     // Current length of the spring, 0 (fully compressed) to suspensionDistance (hanging free).
     float suspensionLength() const { return length_; }
     bool GetGroundHit(WheelHit& hit) const;

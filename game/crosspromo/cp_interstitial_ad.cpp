@@ -8,12 +8,6 @@
 
 namespace rb {
 
-namespace {
-void Show(const Ref<GameObject>& obj, bool on) {
-    if (obj) obj->SetActive(on);
-}
-}  // namespace
-
 void CPInterstitialAd::Start() {
     // Handles, not `this`: a button that outlives the view then does nothing.
     if (AdCloseBtn) AdCloseBtn->onClick.AddListener([self = Ref<CPInterstitialAd>(this)] {

@@ -11,10 +11,6 @@ namespace rb::game {
 
 namespace {
 
-void Show(const Ref<GameObject>& obj, bool on) {
-    if (GameObject* g = obj.get()) g->SetActive(on);
-}
-
 struct WeatherLook {
     float sunIntensity;
     bool nightSky;

@@ -9,10 +9,6 @@ namespace rb::game {
 
 namespace {
 
-void Show(const Ref<GameObject>& obj, bool on) {
-    if (GameObject* g = obj.get()) g->SetActive(on);
-}
-
 void SetText(const Ref<Text>& t, int value) {
     if (Text* text = t.get()) text->SetText(std::to_string(value));
 }

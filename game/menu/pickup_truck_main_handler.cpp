@@ -14,10 +14,6 @@ namespace rb::game {
 
 namespace {
 
-void Show(const Ref<GameObject>& obj, bool on) {
-    if (GameObject* g = obj.get()) g->SetActive(on);
-}
-
 bool IsShown(const Ref<GameObject>& obj) {
     GameObject* g = obj.get();
     return g && g->activeInHierarchy();

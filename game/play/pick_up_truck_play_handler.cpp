@@ -18,9 +18,6 @@
 namespace rb::game {
 
 namespace {
-void Show(const Ref<GameObject>& g, bool on) {
-    if (g) g->SetActive(on);
-}
 void SetText(const Ref<Text>& t, const std::string& s) {
     if (t) t->SetText(s);
 }

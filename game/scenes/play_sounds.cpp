@@ -3,12 +3,13 @@
 #include <cmath>
 #include <cstdint>
 #include <vector>
+#include <glm/gtc/constants.hpp>
 
 namespace rb::game {
 
 namespace {
 constexpr int kRate = 22050;
-constexpr double kTau = 6.283185307179586;
+constexpr double kTau = glm::two_pi<double>();
 
 using Clip = std::shared_ptr<const AudioClip>;
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <vector>
+#include <glm/gtc/constants.hpp>
 
 #include "engine/audio/audio_source.h"
 #include "engine/physics/collider.h"
@@ -108,7 +109,7 @@ void SetupController(VehicleController& v, const TruckData& d) {
     v.highSpeedSteerAngle = std::min(h.steerAngle, 10.0f);
     // The final drive puts the top gear at the top speed with the engine at its limit.
     const float topSpeed = h.topSpeedKmh / 3.6f;
-    const float wheelTurn = 2.0f * 3.14159265f * d.wheelRadius();
+    const float wheelTurn = glm::two_pi<float>() * d.wheelRadius();
     const float topGear = v.gearRatios.empty() ? 1.0f : v.gearRatios.back();
     v.finalDrive = v.maxRpm / 60.0f * wheelTurn / (topSpeed * topGear);
 }

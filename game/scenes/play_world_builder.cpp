@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <glm/gtc/constants.hpp>
 
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
@@ -106,6 +107,11 @@ GameObject* Solid(Scene& scene, GameObject& parent, const std::string& name, con
     if (p.solid) {
         if (p.shape == PropData::Shape::Sphere) g->AddComponent<SphereCollider>()->SetRadius(0.5f * p.place.size.x);
         else g->AddComponent<BoxCollider>()->SetSize(p.place.size);
+        // Low, wide solid props are mostly surfaces the truck drives on (bridge decks, stunt road
+        // sections; the lots' kerbs and parked cars pass the same test). On the ground layer they stop
+        // the wheel-mark ray, which tests "Ground" only; off it, the ray would look through them to
+        // any ground within reach beneath and mark it where no wheel touched. Posts, crates and trees
+        // stay off it.
         if (p.place.size.y < 2.0f && (p.place.size.x > 4.0f || p.place.size.z > 4.0f)) g->SetLayer(GroundLayer());
     }
     return g;
@@ -230,9 +236,9 @@ GameObject* BuildRing(Scene& scene, GameObject& parent, const std::string& name,
     ring->transform().SetPosition(centre);
     ring->transform().SetRotation(Yaw(r.yaw));
     constexpr int kSegments = 20;
-    const float arc = 6.2831853f * r.radius / static_cast<float>(kSegments) * 1.08f;
+    const float arc = glm::two_pi<float>() * r.radius / static_cast<float>(kSegments) * 1.08f;
     for (int i = 0; i < kSegments; ++i) {
-        const float a = 6.2831853f * static_cast<float>(i) / static_cast<float>(kSegments);
+        const float a = glm::two_pi<float>() * static_cast<float>(i) / static_cast<float>(kSegments);
         GameObject* seg = Look(*ring, name + "Part" + std::to_string(i), SharedBox(glm::vec3(0.4f, arc, 0.4f)),
                                i % 2 ? Color(1.0f, 0.5f, 0.05f, 1) : Color(0.95f, 0.95f, 0.95f, 1),
                                glm::vec3(r.radius * std::cos(a), r.radius * std::sin(a), 0.0f));
@@ -499,7 +505,7 @@ GameObject* BuildMountainBackdrop(Scene& scene) {
     // A ring of tall, far shapes: they sit beyond any level's edge and move with the truck, so the
     // horizon never ends.
     for (int k = 0; k < 16; ++k) {
-        const float a = static_cast<float>(k) * 6.2831853f / 16.0f;
+        const float a = static_cast<float>(k) * glm::two_pi<float>() / 16.0f;
         const float r = 700.0f + 60.0f * std::sin(static_cast<float>(k) * 2.3f);
         const float h = 140.0f + 70.0f * std::cos(static_cast<float>(k) * 1.7f);
         GameObject* m = Look(*bg, "Mountain" + std::to_string(k + 1), SharedSphere(1.0f, 12, 16),

@@ -119,7 +119,7 @@ TEST(Vehicle, AcceleratesUnderThrottleThroughTheGears) {
     EXPECT_NEAR(Heading(d.truck.root->transform()), 0.0f, 0.5f);
     // The wheels roll with the road.
     const float v = d.truck.controller->speed();
-    for (WheelCollider* w : d.truck.wheels) EXPECT_NEAR(w->rpm(), v / (6.2831853f * w->radius) * 60.0f, 0.02f * w->rpm());
+    for (WheelCollider* w : d.truck.wheels) EXPECT_NEAR(w->rpm(), v / (glm::two_pi<float>() * w->radius) * 60.0f, 0.02f * w->rpm());
 }
 
 TEST(Vehicle, BrakesToAStopAndStays) {
