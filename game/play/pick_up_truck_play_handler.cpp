@@ -113,6 +113,7 @@ void PickUpTruckPlayHandler::Start() {
         Prefs::SetString("Sound", "On");
         AudioListener::SetPause(false);
     }
+    RunStartTime = Time::time();
     StartRoutine(TimerForLevel());
     const int mode = Prefs::GetInt("Mode");
     switch (mode) {
@@ -182,7 +183,7 @@ Routine PickUpTruckPlayHandler::TimerForLevel() {
                 if (auto* pulse = SecText->GetComponent<TextPulse>()) pulse->SetEnabled(true);
         }
         if (Timer == 1) {
-            OnLvlFail();
+            FailBy(FailCause::Time);
             Show(TicTicSound, false);
         }
     }
@@ -461,5 +462,21 @@ void PickUpTruckPlayHandler::SoundOnOff() {
 }
 
 void PickUpTruckPlayHandler::ClickSound() { StartRoutine(ButtonSoundC()); }
+
+// ---- the run's clock and its reasons
+
+int PickUpTruckPlayHandler::RunMilliseconds() const {
+    if (RunFinishMs >= 0) return RunFinishMs;
+    const double s = Time::time() - RunStartTime;
+    return s <= 0.0 ? 0 : static_cast<int>(std::min(s * 1000.0, 2.0e9));
+}
+
+void PickUpTruckPlayHandler::FailBy(FailCause cause) {
+    const bool before = IsLevelFAil;
+    OnLvlFail();
+    if (before || !IsLevelFAil) return;
+    LastFailCause = cause;
+    SetText(FailReasonText, FailCauseText(cause));
+}
 
 }  // namespace rb::game

@@ -10,6 +10,7 @@
 #include "engine/vehicle/vehicle_camera.h"
 #include "engine/ui/controls.h"
 #include "engine/ui/graphic.h"
+#include "game/play/play_hud.h"
 #include "game/state/game_state.h"
 
 namespace rb::game {
@@ -78,6 +79,19 @@ public:
     // as it is so the behaviour can be switched on later.
     bool IsRewind = false;
     Ref<GameObject> StartStopEngineBtn;
+
+    // The run's clock and result, beyond the countdown (the driving display and the completion panel
+    // read them; the HUD builder wires the text).
+    Ref<Text> FailReasonText;     // on the failure panel: why the run failed
+    double RunStartTime = 0.0;    // game time when the level timer started
+    int RunFinishMs = -1;         // the run's time at the finish; -1 while it runs
+    int PreviousBestMs = -1;      // the stored best before this finish; -1 when there was none
+    // Game time since the level timer started, in whole milliseconds (the finish's while finished).
+    int RunMilliseconds() const;
+    // A failure with its reason: the reason is shown when this call starts the failure, never over
+    // the reason of one already being handled.
+    void FailBy(FailCause cause);
+    FailCause LastFailCause = FailCause::None;
 
     void Start() override;
     void Update() override;

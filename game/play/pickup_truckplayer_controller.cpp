@@ -120,11 +120,16 @@ void PickupTruckplayerController::OnVolumeEntered(GameObject& v) {
         }
         ShowMessage("<COLOR=orange> FINISH </COLOR>");
         if (auto* box = v.GetComponent<BoxCollider>()) box->SetEnabled(false);
-        if (IsValidMode(Prefs::GetInt("Mode")) && RecordLevelFinished() && play && play->NextButton)
+        // The run's clock stops at the line; its time is kept with the finish's progress.
+        const int runMs = play ? play->RunMilliseconds() : -1;
+        if (play) play->RunFinishMs = runMs;
+        int previousBest = -1;
+        if (IsValidMode(Prefs::GetInt("Mode")) && RecordLevelFinished(runMs, &previousBest) && play && play->NextButton)
             play->NextButton->SetActive(true);
+        if (play) play->PreviousBestMs = previousBest;
         if (play) play->OnLvlCpmlt();
     } else if (v.CompareTag("Water")) {
-        if (play && !(play->LevelComplete && play->LevelComplete->activeInHierarchy())) play->OnLvlFail();
+        if (play && !(play->LevelComplete && play->LevelComplete->activeInHierarchy())) play->FailBy(FailCause::Water);
     } else if (v.name() == "OnFinish") {
         if (GameObject* finish = Engine::Current().FindWithTag("Finish")) {
             if (auto* box = finish->GetComponent<BoxCollider>()) box->SetEnabled(true);

@@ -91,7 +91,7 @@ constexpr glm::vec3 kWaterSize{10.0f, 2.0f, 10.0f};
 
 LevelData ReadLevel(const Node& n, int mode, int number) {
     n.Allow({"name", "start", "checkpoints", "coins", "water", "finish", "onFinish", "ramps", "props", "road",
-             "hurdles", "fallingPoint", "ground", "onTerrain", "sea", "mud", "rings"});
+             "hurdles", "fallingPoint", "ground", "onTerrain", "sea", "mud", "rings", "medals"});
     LevelData l;
     l.mode = mode;
     l.number = number;
@@ -100,6 +100,13 @@ LevelData ReadLevel(const Node& n, int mode, int number) {
         if (n.Has("start")) n.Fail("start", "parking levels start at the parking environment's start point");
     } else {
         l.start = ReadPlacement(n.Child("start"), glm::vec3(1.0f), false);
+    }
+    if (auto m = n.OptionalChild("medals")) {
+        m->Allow({"gold", "silver", "bronze"});
+        constexpr int kHour = 3600 * 1000;
+        l.medalMs = {m->Int("gold", 1, kHour), m->Int("silver", 1, kHour), m->Int("bronze", 1, kHour)};
+        if (l.medalMs[1] < l.medalMs[0]) m->Fail("silver", "faster than gold");
+        if (l.medalMs[2] < l.medalMs[1]) m->Fail("bronze", "faster than silver");
     }
     l.checkpoints = ReadPlacements(n, "checkpoints", kCheckpointSize, true);
     if (l.checkpoints.empty()) n.Fail("checkpoints", "a level needs at least one checkpoint");

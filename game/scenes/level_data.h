@@ -82,6 +82,9 @@ struct LevelData {
     std::optional<Placement> ground;        // the level's own ground, removed when it is set on the sea
     bool onTerrain = true;                  // LevelIsOnTerrainOrSea.IsOnTerrain
     std::optional<Placement> sea;           // a sea below the level (a water volume with its surface)
+    // Gold, silver and bronze times in milliseconds of game time (0: the level has none), each no
+    // faster than the one before; set from the autopilot's own time, so each is reachable.
+    std::array<int, 3> medalMs{};
 };
 
 struct HillData {

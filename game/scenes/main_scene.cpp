@@ -15,6 +15,7 @@
 #include "game/menu/pickup_truck_main_handler.h"
 #include "game/menu/quit.h"
 #include "game/menu/sound_manager.h"
+#include "game/scenes/level_tiles_builder.h"
 #include "game/scenes/menu_showroom.h"
 #include "game/services/privacy_handler.h"
 #include "game/state/pick_up_truck_loading.h"
@@ -448,6 +449,8 @@ void BuildMainScene(Scene& scene, const std::vector<TruckData>& trucksIn) {
     // sits in the strip under the bottom row of buttons, where it covers none of the menus' buttons.
     GameObject* greet = Notice(*canvas, "WelcomS", At(0.5f, 0.015f, 520, 50), "Welcome to Ridgeback!");
     welcome->WelcomS = greet;
+
+    BuildLevelTileTimes(scene, *menu);
 }
 
 }  // namespace rb::game

@@ -18,6 +18,7 @@
 #include "game/play/truck/shoot_3d_manager.h"
 #include "game/play/truck/suspension_offroad_car.h"
 #include "game/play/truck/suspension_rig_builder.h"
+#include "game/scenes/play_hud_builder.h"
 #include "game/scenes/play_sounds.h"
 #include "game/scenes/play_truck_builder.h"
 #include "game/scenes/play_world_builder.h"
@@ -414,6 +415,8 @@ void BuildPlayScene(Scene& scene, const std::vector<TruckData>& trucks, const Le
             for (MeshCollider* m : level->GetComponentsInChildren<MeshCollider>(true)) m->Prepare();
         }
     }
+
+    BuildPlayHud(scene, *h, levels);
 }
 
 }  // namespace rb::game

@@ -39,17 +39,37 @@ int AddCoins(int amount) {
     return balance;
 }
 
-bool RecordLevelFinished() {
-    const ModeKeys k = KeysFor(Prefs::GetInt("Mode"));
+bool RecordLevelFinished() { return RecordLevelFinished(-1, nullptr); }
+
+bool RecordLevelFinished(int runMs, int* previousBestMs) {
+    const int mode = Prefs::GetInt("Mode");
+    const ModeKeys k = KeysFor(mode);
+    // The marker, the unlock and the best time: one commit.
     PrefBatch finish;
     Prefs::SetInt(k.finishMarker, 1);
     const int n = Prefs::GetInt(k.levelChoice);
     const int counter = RepairedUnlockCounter(k.unlockCounter);
+    bool unlocked = false;
     if (n == counter && counter <= kLevelsPerMode - 1) {
         Prefs::SetInt(k.unlockCounter, counter + 1);
-        return true;
+        unlocked = true;
     }
-    return false;
+    const bool levelKnown = IsValidMode(mode) && n >= 1 && n <= kLevelsPerMode;
+    const int best = levelKnown ? BestTimeMs(mode, n) : -1;
+    if (previousBestMs) *previousBestMs = best;
+    if (levelKnown && runMs >= 0 && (best < 0 || runMs < best)) Prefs::SetInt(BestTimeKey(mode, n), runMs);
+    return unlocked;
+}
+
+std::string BestTimeKey(int mode, int level) {
+    return "BestTime_" + std::to_string(mode) + "_" + std::to_string(level);
+}
+
+int BestTimeMs(int mode, int level) {
+    const std::string key = BestTimeKey(mode, level);
+    if (!Prefs::HasKey(key)) return -1;
+    const int v = Prefs::GetInt(key);
+    return v > 0 ? v : -1;
 }
 
 bool IsTruckUsable(int truck, int requiredAds) {

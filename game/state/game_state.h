@@ -56,6 +56,15 @@ int AddCoins(int amount);
 // The unlock rule at a level's finish: the finish marker is set, and finishing the highest unlocked
 // level below 10 unlocks the next one, both in one commit. Returns true when a level was unlocked.
 bool RecordLevelFinished();
+// The same finish with the run's time (milliseconds of game time; negative: not timed): the level's
+// best time is lowered to it when it is faster or the first, with the progress, so the event's keys
+// are committed together. *previousBestMs receives the best before this run (-1: none).
+bool RecordLevelFinished(int runMs, int* previousBestMs);
+
+// "BestTime_<mode>_<level>": a level's best finished run in milliseconds of game time.
+std::string BestTimeKey(int mode, int level);
+// The stored best time of a level; -1 when it has none (or the stored value is damaged: 0 or less).
+int BestTimeMs(int mode, int level);
 
 // Truck n may be driven when its remaining ad count is 0 or less, or it was bought with coins. A count
 // that was never stored (the garage writes it at the truck's first selection) is `requiredAds`, the

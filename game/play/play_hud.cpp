@@ -1,0 +1,111 @@
+#include "game/play/play_hud.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "engine/input/input.h"
+#include "engine/prefs/prefs.h"
+#include "engine/vehicle/vehicle_controller.h"
+#include "engine/vehicle/vehicle_input.h"
+#include "game/play/pick_up_truck_play_handler.h"
+#include "game/state/game_state.h"
+
+namespace rb::game {
+
+const char* FailCauseText(FailCause c) {
+    switch (c) {
+        case FailCause::Water: return "FELL INTO THE WATER";
+        case FailCause::Time: return "OUT OF TIME";
+        default: return "";
+    }
+}
+
+namespace {
+
+// The player asks the truck to move: a pedal key, a pad trigger or an on-screen pedal.
+bool AsksToMove() {
+    const PlayerControls& c = PlayerControls::Instance();
+    return c.keyboard.forward || c.keyboard.back || c.gamepad.throttle > 0.1f || c.gamepad.reverse > 0.1f ||
+           c.onScreen.throttle || c.onScreen.reverse;
+}
+
+}  // namespace
+
+MedalTimes PlayHud::CurrentMedals() const {
+    const int mode = Prefs::GetInt("Mode");
+    if (!IsValidMode(mode)) return {};
+    const auto& list = Medals[static_cast<size_t>(mode - 1)];
+    const int level = Prefs::GetInt(KeysFor(mode).levelChoice);
+    if (level < 1 || level > static_cast<int>(list.size())) return {};
+    return list[static_cast<size_t>(level - 1)];
+}
+
+void PlayHud::Update() {
+    PickUpTruckPlayHandler* play = Play.get();
+    if (!play) return;
+    GameObject* truck = play->ChosenTruck();
+    VehicleController* v = truck ? truck->GetComponent<VehicleController>() : nullptr;
+    if (SpeedText) {
+        const int kmh = v ? static_cast<int>(std::lround(std::fabs(v->speedKmh()))) : 0;
+        const std::string s = std::to_string(kmh) + " km/h";
+        if (SpeedText->text() != s) SpeedText->SetText(s);
+    }
+    if (RunTimeText) {
+        const std::string s = RunTimeString(play->RunMilliseconds());
+        if (RunTimeText->text() != s) RunTimeText->SetText(s);
+    }
+    if (EnginePrompt) {
+        // Once asked, the prompt stays until the engine runs: letting go of the pedal does not make
+        // the question go away.
+        const bool off = v && !v->engineOn();
+        if (!off) promptAsked_ = false;
+        else if (AsksToMove()) promptAsked_ = true;
+        const bool show = promptAsked_ && !play->OutcomeRunning();
+        if (EnginePrompt->activeSelf() != show) EnginePrompt->SetActive(show);
+    }
+    if (!resultShown_ && play->RunFinishMs >= 0) ShowResult();
+    UpdatePauseKeys();
+}
+
+void PlayHud::ShowResult() {
+    resultShown_ = true;
+    PickUpTruckPlayHandler& play = *Play;
+    const int run = play.RunFinishMs;
+    const int before = play.PreviousBestMs;
+    const int medal = MedalFor(run, CurrentMedals());
+    // Plain texts in the medal's colour: what the player reads is what a script can check.
+    std::string runText = "TIME " + RunTimeString(run);
+    if (medal) runText += std::string("  ") + MedalName(medal);
+    if (RunTimeResultText) {
+        RunTimeResultText->SetText(runText);
+        RunTimeResultText->color = MedalColour(medal);
+    }
+    if (BestTimeText) {
+        const bool newBest = before < 0 || run < before;
+        BestTimeText->SetText(newBest ? "NEW BEST" : "BEST " + RunTimeString(before));
+        BestTimeText->color = newBest ? MedalColour(1) : glm::vec4(0.85f, 0.9f, 1.0f, 1.0f);
+    }
+}
+
+void PlayHud::UpdatePauseKeys() {
+    InputSystem* in = Engine::Current().FindSystem<InputSystem>();
+    if (!in) return;
+    // The pad's B stands for Escape in the menus for one frame, and brakes while driving: a brake is
+    // no pause, so an Escape that comes with B is left to the menus.
+    const bool padBack = in->GetGamepadButton("B") || in->GetGamepadButtonDown("B");
+    const bool escape = in->GetKeyDown("Escape") && !padBack && !padBackRecently_;
+    padBackRecently_ = padBack;
+    if (!(escape || in->GetKeyDown("P") || in->GetGamepadButtonDown("Start"))) return;
+    PickUpTruckPlayHandler& play = *Play;
+    if (play.PausePanel && play.PausePanel->activeInHierarchy()) {
+        play.ClickSound();
+        play.PlayUiButtons("Resume");
+    } else if (play.PlayPanel && play.PlayPanel->activeInHierarchy() && !play.OutcomeRunning()) {
+        // Only from the driving display: while a pause is on its way (the display is already down)
+        // or any panel other than the pause menu is open, the key does nothing.
+        play.ClickSound();
+        play.PlayUiButtons("Pause");
+    }
+}
+
+}  // namespace rb::game

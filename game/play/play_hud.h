@@ -1,0 +1,47 @@
+#pragma once
+#include <array>
+#include <string>
+#include <vector>
+
+#include "engine/core/engine.h"
+#include "engine/ui/graphic.h"
+#include "game/state/run_times.h"
+
+namespace rb::game {
+
+class PickUpTruckPlayHandler;
+
+// Why a level run failed, as the failure panel says it.
+enum class FailCause { None, Water, Time };
+const char* FailCauseText(FailCause c);  // "FELL INTO THE WATER", "OUT OF TIME", ""
+
+// The driving display's read-outs beyond the countdown, kept up to date every frame: the speed, the
+// run's elapsed game time, the prompt that says how to start the engine when the player asks the
+// truck to move with its engine off, and the completion panel's times once the run finished. It also
+// takes the keyboard's and the pad's pause: Escape or P (or the pad's Start) presses "Pause" while
+// driving and "Resume" in the pause menu, exactly as the on-screen buttons do.
+class PlayHud : public Behaviour {
+public:
+    Ref<PickUpTruckPlayHandler> Play;
+    Ref<Text> SpeedText;
+    Ref<Text> RunTimeText;
+    Ref<GameObject> EnginePrompt;
+    Ref<Text> RunTimeResultText;
+    Ref<Text> BestTimeText;
+    // Medal times by mode (1..4 at index 0..3) and level number - 1.
+    std::array<std::vector<MedalTimes>, 4> Medals;
+
+    void Update() override;
+
+    // The medal times of the level being played (zeros when unknown).
+    MedalTimes CurrentMedals() const;
+
+private:
+    void UpdatePauseKeys();
+    void ShowResult();
+    bool promptAsked_ = false;
+    bool resultShown_ = false;
+    bool padBackRecently_ = false;
+};
+
+}  // namespace rb::game

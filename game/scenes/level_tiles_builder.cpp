@@ -1,0 +1,43 @@
+#include "game/scenes/level_tiles_builder.h"
+
+#include "engine/ui/ui_factory.h"
+#include "game/menu/level_tile_times.h"
+#include "game/menu/pickup_truck_main_handler.h"
+#include "game/scenes/level_data.h"
+
+namespace rb::game {
+
+void BuildLevelTileTimes(Scene& scene, PickupTruckMainHandler& menu) {
+    auto* times = scene.CreateObject("LevelTileTimes")->AddComponent<LevelTileTimes>();
+    // Only the medal times are wanted here; a level set that does not load leaves the times white.
+    const LevelSet levels = LoadLevels();
+    if (levels.ok())
+        for (int mode = 1; mode <= 4; ++mode)
+            for (const LevelData& l : levels.Levels(mode)) {
+                auto& list = times->Medals[static_cast<size_t>(mode - 1)];
+                if (static_cast<int>(list.size()) < l.number) list.resize(static_cast<size_t>(l.number));
+                list[static_cast<size_t>(l.number - 1)] = l.medalMs;
+            }
+    const struct {
+        const char* prefix;
+        const std::vector<Ref<Button>>* buttons;
+    } modes[4] = {{"Lev", &menu.LevelButtonTracks},
+                  {"StuntLev", &menu.LevelButtonStunt},
+                  {"SplineRoadLev", &menu.LevelButtonSpline},
+                  {"Parkinge_Lev", &menu.LevelButton_Parking}};
+    for (int m = 0; m < 4; ++m) {
+        int level = 0;
+        for (const Ref<Button>& b : *modes[m].buttons) {
+            ++level;
+            if (!b) continue;
+            // Low on the tile, under its number; the completed mark sits along the top edge.
+            GameObject* t = MakeText(b->gameObject(), modes[m].prefix + std::to_string(level) + "BestTime",
+                                     UiPlace{{0.5f, 0.0f}, {112, 26}, {0, 16}}, "", 17);
+            t->GetComponent<Text>()->color = glm::vec4(1.0f);
+            t->SetActive(false);
+            times->Tiles.push_back({m + 1, level, b, t});
+        }
+    }
+}
+
+}  // namespace rb::game

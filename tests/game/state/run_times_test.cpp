@@ -1,0 +1,69 @@
+#include <gtest/gtest.h>
+
+#include "engine/prefs/prefs.h"
+#include "game/state/game_state.h"
+#include "game/state/run_times.h"
+
+using namespace rb;
+using namespace rb::game;
+
+namespace {
+struct BestTimes : ::testing::Test {
+    std::unique_ptr<PrefStore> store = PrefStore::InMemory();
+    BestTimes() { Prefs::Use(store.get()); }
+    ~BestTimes() override { Prefs::Use(nullptr); }
+};
+}  // namespace
+
+TEST(RunTimes, ReadAsMinutesSecondsAndHundredthsNeverAhead) {
+    EXPECT_EQ(RunTimeString(0), "00:00.00");
+    EXPECT_EQ(RunTimeString(999), "00:00.99");
+    EXPECT_EQ(RunTimeString(61'239), "01:01.23");
+    EXPECT_EQ(RunTimeString(260'000), "04:20.00");
+    EXPECT_EQ(RunTimeString(100 * 60'000), "100:00.00");
+    EXPECT_EQ(RunTimeString(-5), "00:00.00");
+}
+
+TEST(RunTimes, TheBestMedalWhoseTimeTheRunMeets) {
+    const MedalTimes m{60'000, 75'000, 90'000};
+    EXPECT_EQ(MedalFor(59'999, m), 1);
+    EXPECT_EQ(MedalFor(60'000, m), 1);  // equal to the time is enough
+    EXPECT_EQ(MedalFor(60'001, m), 2);
+    EXPECT_EQ(MedalFor(90'000, m), 3);
+    EXPECT_EQ(MedalFor(90'001, m), 0);
+    EXPECT_EQ(MedalFor(10, MedalTimes{}), 0);  // a level without medal times gives none
+    EXPECT_EQ(MedalFor(-1, m), 0);             // no run
+}
+
+TEST_F(BestTimes, AFinishKeepsTheFasterTimeOfTheLevelPlayed) {
+    Prefs::SetInt("Mode", 2);
+    Prefs::SetInt("LevelStunt", 3);
+    int before = 0;
+    RecordLevelFinished(50'000, &before);
+    EXPECT_EQ(before, -1);
+    EXPECT_EQ(Prefs::GetInt("BestTime_2_3"), 50'000);
+    RecordLevelFinished(61'000, &before);  // slower: kept
+    EXPECT_EQ(before, 50'000);
+    EXPECT_EQ(Prefs::GetInt("BestTime_2_3"), 50'000);
+    RecordLevelFinished(42'500, &before);  // faster: replaced
+    EXPECT_EQ(before, 50'000);
+    EXPECT_EQ(BestTimeMs(2, 3), 42'500);
+    EXPECT_FALSE(Prefs::HasKey("BestTime_1_3"));
+}
+
+TEST_F(BestTimes, NoBestTimeWithoutATimeOrALevelThatExists) {
+    Prefs::SetInt("Mode", 1);
+    Prefs::SetInt("Level", 4);
+    RecordLevelFinished();  // untimed (the old call): progress only
+    EXPECT_FALSE(Prefs::HasKey("BestTime_1_4"));
+    Prefs::SetInt("Level", 11);  // damaged choice: no key for a level that does not exist
+    RecordLevelFinished(1000, nullptr);
+    EXPECT_FALSE(Prefs::HasKey("BestTime_1_11"));
+    // A damaged stored best (0 or less) counts as none and is replaced.
+    Prefs::SetInt("Level", 2);
+    Prefs::SetInt("BestTime_1_2", 0);
+    int before = 7;
+    RecordLevelFinished(30'000, &before);
+    EXPECT_EQ(before, -1);
+    EXPECT_EQ(BestTimeMs(1, 2), 30'000);
+}
