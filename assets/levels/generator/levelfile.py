@@ -62,3 +62,14 @@ def dumps(obj):
             out.append(f'  "{k}": {inline(v)}{comma}')
     out.append("}")
     return "\n".join(out) + "\n"
+
+def write_level(path, lvl):
+    """Writes a level file, keeping the medal times a file already has (scripts/set-medal-times.sh sets
+    them from the autopilot's runs, which the generator cannot know)."""
+    try:
+        old = json.load(open(path))
+    except (OSError, ValueError):
+        old = {}
+    if "medals" in old and "medals" not in lvl:
+        lvl = {"medals": old["medals"], **lvl}
+    open(path, "w").write(dumps(lvl))

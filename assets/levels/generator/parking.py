@@ -111,4 +111,4 @@ def write(levels_dir):
     for n in sorted(LEVELS):
         lvl = LEVELS[n]()
         print(f"parking {n:2d} {lvl['name']:<16} {len(lvl['checkpoints']):2d} checkpoints, bay {lvl['finish']['size'][0] + 1.0:.1f} m wide")
-        open(f"{levels_dir}/parking/level_{n:02d}.json", "w").write(dumps(lvl))
+        write_level(f"{levels_dir}/parking/level_{n:02d}.json", lvl)

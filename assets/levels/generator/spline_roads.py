@@ -129,4 +129,4 @@ def write(levels_dir):
     for n in sorted(LEVELS):
         lvl, info, sp = LEVELS[n]()
         print(f"spline  {n:2d} {lvl['name']:<16} {len(lvl['checkpoints']):2d} checkpoints, {info}, bridges {len(lvl['road'].get('bridges', []))}")
-        open(f"{levels_dir}/spline/level_{n:02d}.json", "w").write(dumps(lvl))
+        write_level(f"{levels_dir}/spline/level_{n:02d}.json", lvl)

@@ -91,4 +91,4 @@ def write(levels_dir, T):
         print(f"stunt   {n:2d} {lvl['name']:<16} {len(lvl['checkpoints']):2d} checkpoints, ramps {len(lvl.get('ramps', []))}, "
               f"rings {len(lvl.get('rings', []))}, hurdle droppers {len(lvl.get('hurdles', []))}"
               + (", on the sea" if lvl.get("onTerrain") is False else ""))
-        open(f"{levels_dir}/stunt/level_{n:02d}.json", "w").write(dumps(lvl))
+        write_level(f"{levels_dir}/stunt/level_{n:02d}.json", lvl)

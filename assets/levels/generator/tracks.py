@@ -37,4 +37,4 @@ def write(levels_dir, T):
         w = LEVELS[n]["wps"]
         slope = max(max_slope(T, a, b) for a, b in zip(w, w[1:]))
         print(f"tracks  {n:2d} {lvl['name']:<16} {len(lvl['checkpoints']):2d} checkpoints, {length(w):5.0f} m, steepest {slope:.2f}")
-        open(f"{levels_dir}/tracks/level_{n:02d}.json", "w").write(dumps(lvl))
+        write_level(f"{levels_dir}/tracks/level_{n:02d}.json", lvl)
