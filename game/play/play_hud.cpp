@@ -5,6 +5,7 @@
 
 #include "engine/input/input.h"
 #include "engine/prefs/prefs.h"
+#include "engine/ui/ui_system.h"
 #include "engine/vehicle/vehicle_controller.h"
 #include "engine/vehicle/vehicle_input.h"
 #include "game/play/pick_up_truck_play_handler.h"
@@ -29,7 +30,31 @@ bool AsksToMove() {
            c.onScreen.throttle || c.onScreen.reverse;
 }
 
+// The player drives with keys or a pad this frame: a driving key, a stick or trigger, a pad button.
+bool DrivesWithKeysOrPad() {
+    const PlayerControls& c = PlayerControls::Instance();
+    const KeyboardDriving& k = c.keyboard;
+    const GamepadDriving& g = c.gamepad;
+    if (k.forward || k.back || k.left || k.right || k.brake) return true;
+    if (g.steer != 0.0f || g.throttle > 0.0f || g.reverse > 0.0f || g.brake || g.handbrake) return true;
+    InputSystem* in = Engine::Current().FindSystem<InputSystem>();
+    return in && (in->GetKeyDown(PlayerControls::kEngineKey) || in->GetGamepadButtonDown(PlayerControls::kEnginePadButton));
+}
+
 }  // namespace
+
+void PlayHud::UpdateOnScreenControls() {
+    if (DrivesWithKeysOrPad()) DrivenByKeys = true;
+    if (UiSystem* ui = Engine::Current().FindSystem<UiSystem>()) {
+        const bool held = ui->pointerHeld();
+        if (held && !pointerWasHeld_) DrivenByKeys = false;  // a finger or the mouse on the screen
+        pointerWasHeld_ = held;
+    }
+    const int choice = Prefs::GetInt(kOnScreenControlsKey);
+    const bool show = choice == 1 || (choice != 2 && !DrivenByKeys);
+    for (const Ref<GameObject>& g : OnScreenControls)
+        if (g && g->activeSelf() != show) g->SetActive(show);
+}
 
 MedalTimes PlayHud::CurrentMedals() const {
     const int mode = Prefs::GetInt("Mode");
@@ -65,6 +90,7 @@ void PlayHud::Update() {
     }
     if (!resultShown_ && play->RunFinishMs >= 0) ShowResult();
     UpdatePauseKeys();
+    UpdateOnScreenControls();
 }
 
 void PlayHud::ShowResult() {

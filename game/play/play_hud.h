@@ -28,6 +28,9 @@ public:
     Ref<GameObject> EnginePrompt;
     Ref<Text> RunTimeResultText;
     Ref<Text> BestTimeText;
+    // The on-screen driving controls (pedals, steering, the engine switch), shown or hidden by the
+    // "On-screen controls" choice stored under kOnScreenControlsKey.
+    std::vector<Ref<GameObject>> OnScreenControls;
     // Medal times by mode (1..4 at index 0..3) and level number - 1.
     std::array<std::vector<MedalTimes>, 4> Medals;
 
@@ -36,8 +39,16 @@ public:
     // The medal times of the level being played (zeros when unknown).
     MedalTimes CurrentMedals() const;
 
+    // "OnScreenControls": 0 Auto (the default), 1 On, 2 Off. Auto shows the on-screen controls until
+    // the player drives with keys or a pad, and again once a pointer touches the screen; the last
+    // way the player drove holds for the whole process.
+    static constexpr const char* kOnScreenControlsKey = "OnScreenControls";
+    static inline bool DrivenByKeys = false;
+
 private:
     void UpdatePauseKeys();
+    void UpdateOnScreenControls();
+    bool pointerWasHeld_ = false;
     void ShowResult();
     bool promptAsked_ = false;
     bool resultShown_ = false;

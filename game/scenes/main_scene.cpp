@@ -15,6 +15,7 @@
 #include "game/menu/pickup_truck_main_handler.h"
 #include "game/menu/quit.h"
 #include "game/menu/sound_manager.h"
+#include "game/scenes/desktop_settings_builder.h"
 #include "game/scenes/level_tiles_builder.h"
 #include "game/scenes/menu_showroom.h"
 #include "game/services/privacy_handler.h"
@@ -451,6 +452,7 @@ void BuildMainScene(Scene& scene, const std::vector<TruckData>& trucksIn) {
     welcome->WelcomS = greet;
 
     BuildLevelTileTimes(scene, *menu);
+    BuildDesktopSettings(scene, *settingPanel);
 }
 
 }  // namespace rb::game

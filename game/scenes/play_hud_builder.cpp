@@ -47,6 +47,8 @@ void BuildPlayHud(Scene& scene, PickUpTruckPlayHandler& h, const LevelSet& level
               "Press E or ENGINE to start the engine", 28, glm::vec4(1.0f, 0.85f, 0.3f, 1.0f));
         prompt->SetActive(false);
         hud->EnginePrompt = prompt;
+        for (const char* name : {"ThrottleBtn", "ReverseBtn", "BrakeBtn", "LeftBtn", "RightBtn", "StartStopEngineBtn"})
+            if (Transform* t = play->transform().Find(name)) hud->OnScreenControls.emplace_back(&t->gameObject());
     }
     if (GameObject* failed = h.LevelFailed.get())
         h.FailReasonText = Label(*failed, "FailReasonText", At(640, 530, 560, 44), "", 30, glm::vec4(1.0f, 0.75f, 0.6f, 1.0f));

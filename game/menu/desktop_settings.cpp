@@ -1,0 +1,25 @@
+#include "game/menu/desktop_settings.h"
+
+#include "engine/prefs/prefs.h"
+
+namespace rb::game {
+
+namespace {
+constexpr const char* kOnScreenControls = "OnScreenControls";
+}
+
+void DesktopSettings::Start() {
+    int c = Prefs::GetInt(kOnScreenControls);
+    if (c < 0 || c > 2) c = 0;  // a damaged value is Auto, as a fresh store is
+    for (size_t i = 0; i < HighLightOnScreenControls.size(); ++i)
+        if (HighLightOnScreenControls[i]) HighLightOnScreenControls[i]->SetActive(static_cast<int>(i) == c);
+}
+
+void DesktopSettings::OnScreenControls(int choice) {
+    if (choice < 0 || choice > 2) return;
+    Prefs::SetInt(kOnScreenControls, choice);
+    for (size_t i = 0; i < HighLightOnScreenControls.size(); ++i)
+        if (HighLightOnScreenControls[i]) HighLightOnScreenControls[i]->SetActive(static_cast<int>(i) == choice);
+}
+
+}  // namespace rb::game

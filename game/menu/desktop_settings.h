@@ -1,0 +1,20 @@
+#pragma once
+#include <vector>
+
+#include "engine/core/engine.h"
+
+namespace rb::game {
+
+// The settings a desktop player adds to the menu's panel: the on-screen driving controls (Auto, On,
+// Off, stored under "OnScreenControls", read by the play scene as each frame draws).
+class DesktopSettings : public Behaviour {
+public:
+    std::vector<Ref<GameObject>> HighLightOnScreenControls;  // marks of Auto, On, Off
+
+    void Start() override;
+    bool WantsUpdate() const override { return false; }
+    // 0 Auto, 1 On, 2 Off; other values do nothing.
+    void OnScreenControls(int choice);
+};
+
+}  // namespace rb::game

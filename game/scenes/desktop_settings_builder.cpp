@@ -1,0 +1,43 @@
+#include "game/scenes/desktop_settings_builder.h"
+
+#include "engine/ui/ui_factory.h"
+#include "game/menu/desktop_settings.h"
+
+namespace rb::game {
+
+namespace {
+const glm::vec4 kQuiet{0.30f, 0.34f, 0.40f, 1.0f};
+const glm::vec4 kMark{1.0f, 0.86f, 0.20f, 1.0f};
+const glm::vec4 kLight{0.95f, 0.95f, 0.95f, 1.0f};
+
+UiPlace At(float ax, float ay, float w, float h) { return UiPlace{{ax, ay}, {w, h}, {0.0f, 0.0f}}; }
+}  // namespace
+
+void BuildDesktopSettings(Scene& scene, GameObject& settingPanel) {
+    auto* settings = scene.CreateObject("DesktopSettings")->AddComponent<DesktopSettings>();
+    Ref<DesktopSettings> ref(settings);
+    // Between the music slider and the privacy button, in the panel's own columns.
+    constexpr float kRow = 0.215f;
+    MakeText(settingPanel, "OnScreenControlsLabel", At(0.22f, kRow, 260, 40), "On-screen controls", 24)
+        ->GetComponent<Text>()->color = kLight;
+    const char* names[3] = {"AUTO", "ON", "OFF"};
+    for (int i = 0; i < 3; ++i) {
+        const std::string n = std::to_string(i);
+        GameObject* b = MakeButton(settingPanel, "OnScreenControls" + n, At(0.42f + 0.15f * static_cast<float>(i), kRow, 170, 40),
+                                   names[i], "OnScreenControls" + n + "Label");
+        b->GetComponent<Image>()->color = kQuiet;
+        if (auto* t = b->GetComponentInChildren<Text>(true)) {
+            t->color = kLight;
+            t->fontSize = 20;
+        }
+        b->GetComponent<Button>()->onClick.AddListener([ref, i] {
+            if (ref) ref->OnScreenControls(i);
+        });
+        GameObject* mark = MakeImage(*b, "HighLightOnScreenControls" + n, UiPlace{{0.5f, 0.0f}, {160, 6}, {0, 0}}, kMark);
+        mark->GetComponent<Image>()->raycastTarget = false;
+        mark->SetActive(false);
+        settings->HighLightOnScreenControls.emplace_back(mark);
+    }
+}
+
+}  // namespace rb::game

@@ -1,0 +1,11 @@
+#pragma once
+#include "engine/core/scene.h"
+
+namespace rb::game {
+
+// The desktop player's row of the menu's settings panel: "On-screen controls" Auto / On / Off
+// (`OnScreenControls0`…`OnScreenControls2`, marks `HighLightOnScreenControls0`…). Builds after the
+// panel's own rows, so the objects made before keep their order.
+void BuildDesktopSettings(Scene& scene, GameObject& settingPanel);
+
+}  // namespace rb::game
