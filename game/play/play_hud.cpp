@@ -5,7 +5,9 @@
 
 #include "engine/input/input.h"
 #include "engine/prefs/prefs.h"
+#include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_system.h"
+#include "game/play/level_manager.h"
 #include "engine/vehicle/vehicle_controller.h"
 #include "engine/vehicle/vehicle_input.h"
 #include "game/play/pick_up_truck_play_handler.h"
@@ -91,6 +93,31 @@ void PlayHud::Update() {
     if (!resultShown_ && play->RunFinishMs >= 0) ShowResult();
     UpdatePauseKeys();
     UpdateOnScreenControls();
+    UpdateMiniMap(truck);
+}
+
+void PlayHud::UpdateMiniMap(GameObject* truck) {
+    if (!MiniMap) return;
+    const bool on = !Prefs::HasKey(kMiniMapKey) || Prefs::GetInt(kMiniMapKey) != 0;
+    if (MiniMap->activeSelf() != on) MiniMap->SetActive(on);
+    if (!on) return;
+    const levelManager* lm = Engine::Current().FindObjectOfType<levelManager>();
+    const int taken = lm ? lm->Counter : 0;
+    for (size_t i = 0; i < MapCheckpoints.size(); ++i)
+        if (MapCheckpoints[i]) {
+            const bool left = static_cast<int>(i) >= taken;
+            if (MapCheckpoints[i]->activeSelf() != left) MapCheckpoints[i]->SetActive(left);
+        }
+    if (!truck) return;
+    const glm::vec3 p = truck->transform().position();
+    const glm::vec3 f = truck->transform().rotation() * glm::vec3(0.0f, 0.0f, 1.0f);
+    const glm::vec2 at = (glm::vec2(p.x, p.z) - MapOrigin) * MapScale;
+    glm::vec2 ahead(f.x, f.z);
+    ahead = glm::length(ahead) > 1e-4f ? glm::normalize(ahead) * 8.0f : glm::vec2(0.0f, 8.0f);
+    if (MapTruck)
+        if (auto* r = MapTruck->GetComponent<RectTransform>()) r->anchoredPosition = at;
+    if (MapHeading)
+        if (auto* r = MapHeading->GetComponent<RectTransform>()) r->anchoredPosition = at + ahead;
 }
 
 void PlayHud::ShowResult() {

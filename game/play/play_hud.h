@@ -5,6 +5,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/ui/graphic.h"
+#include <glm/glm.hpp>
 #include "game/state/run_times.h"
 
 namespace rb::game {
@@ -31,6 +32,15 @@ public:
     // The on-screen driving controls (pedals, steering, the engine switch), shown or hidden by the
     // "On-screen controls" choice stored under kOnScreenControlsKey.
     std::vector<Ref<GameObject>> OnScreenControls;
+    // The course map (`MiniMap`), north-up: the level's own outline drawn once by the builder; the
+    // checkpoints still to take, in route order, and the truck (a dot with a tick ahead of it) kept
+    // here. `MapOrigin` and `MapScale` turn world x, z into the map's units from its lower-left corner.
+    Ref<GameObject> MiniMap;
+    std::vector<Ref<GameObject>> MapCheckpoints;
+    Ref<GameObject> MapTruck, MapHeading;
+    glm::vec2 MapOrigin{0.0f};
+    float MapScale = 1.0f;
+    static constexpr const char* kMiniMapKey = "MiniMap";  // 0: off; 1 or absent: shown
     // Medal times by mode (1..4 at index 0..3) and level number - 1.
     std::array<std::vector<MedalTimes>, 4> Medals;
 
@@ -48,6 +58,7 @@ public:
 private:
     void UpdatePauseKeys();
     void UpdateOnScreenControls();
+    void UpdateMiniMap(GameObject* truck);
     bool pointerWasHeld_ = false;
     void ShowResult();
     bool promptAsked_ = false;
