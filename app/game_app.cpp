@@ -11,6 +11,8 @@
 
 #include "app/analytics_command.h"
 #include "app/validate_content.h"
+#include "app/replay_command.h"
+#include "engine/replay/replay.h"
 #include "app/app_settings.h"
 #include "app/placeholder_scenes.h"
 #include "app/runner.h"
@@ -82,6 +84,8 @@ int RunGame(const Options& opt) {
     if (opt.command == "analytics") return RunAnalyticsCommand(opt);
     // ---- content: `ridgeback validate-content` checks the data files and writes nothing.
     if (opt.command == "validate-content") return RunValidateContent(opt, std::cout);
+    // ---- replays: `ridgeback verify-replay FILE` drives a recorded run again on a store of its own.
+    if (opt.command == "verify-replay") return RunVerifyReplay(opt, std::cout);
     // ---- play: a truck named on the command line must be one of the list (a list that cannot be read
     // is the play scene's to report).
     if (opt.truck >= 0) {
@@ -145,6 +149,9 @@ int RunGame(const Options& opt) {
     if (windowed) cfg.clock = std::make_unique<SteadyClock>();
     else cfg.clock = std::make_unique<SimulatedClock>(opt.fps);
     cfg.seed = opt.seed.value_or(opt.headless ? 1 : static_cast<uint64_t>(std::time(nullptr)));
+    // Every level run records; the best finished run of each level is kept in the data folder.
+    ReplayPlace::SetDataDir(dataDir);
+    ReplayPlace::SetSeed(cfg.seed);
     Engine engine(std::move(cfg));
     engine.System<InputSystem>();
     engine.System<DrivingInputBridge>();  // after the input system: reads this frame's keys

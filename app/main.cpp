@@ -9,6 +9,7 @@
 #include "app/game_app.h"
 #include "app/options.h"
 #include "engine/core/settings.h"
+#include "engine/replay/replay.h"
 
 int main(int argc, char** argv) {
     using namespace rb;
@@ -18,6 +19,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "ridgeback: %s\n%s", why.c_str(), app::UsageText());
         return 2;
     }
+    // A recorded run names the build that drove it; only the same build can prove its time.
+    ReplayPlace::SetGameVersion(std::string(app::BuildVersion()) + " (" + app::BuildCommit() + ")");
     if (opt.version) {
         std::printf("ridgeback %s (commit %s)\n", app::BuildVersion(), app::BuildCommit());
         return 0;

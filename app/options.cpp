@@ -11,6 +11,7 @@ const char* UsageText() {
     return "usage: ridgeback [options]\n"
            "       ridgeback analytics [--data-dir DIR]     print the analytics event counts\n"
            "       ridgeback validate-content               check every truck and level data file\n"
+           "       ridgeback verify-replay FILE             drive a recorded run again; exit 0 when its time holds\n"
            "options:\n"
            "  --headless            no window, no GPU, simulated clock at --fps frames a second\n"
            "  --offscreen           render frames without a display (screenshots)\n"
@@ -20,6 +21,7 @@ const char* UsageText() {
            "  --script FILE         run an automation script; exit 0 when every step held, 1 otherwise\n"
            "  --start-scene NAME    start in that scene (name or build index)\n"
            "  --autopilot --mode M --level N [--truck T]   drive one level and print a summary\n"
+           "  --replay FILE         watch a recorded run\n"
            "  --set NAME=VALUE      override a setting\n"
            "  --version             the version and the commit it was built from\n"
            "  --help                this text\n";
@@ -40,9 +42,14 @@ std::string ParseOptions(int argc, const char* const* argv, Options& o) {
     int i = 1;
     if (argc > 1 && argv[1][0] != '-') {
         o.command = argv[1];
-        if (o.command != "analytics" && o.command != "validate-content")
+        if (o.command != "analytics" && o.command != "validate-content" && o.command != "verify-replay")
             return "unknown command '" + o.command + "'";
         i = 2;
+        if (o.command == "verify-replay") {
+            if (argc < 3 || argv[2][0] == '\0') return "verify-replay needs the FILE of a recorded run";
+            o.commandFile = argv[2];
+            i = 3;
+        }
     }
     for (; i < argc; ++i) {
         const std::string_view a = argv[i];
@@ -76,6 +83,9 @@ std::string ParseOptions(int argc, const char* const* argv, Options& o) {
             o.seed = static_cast<uint64_t>(n);
         } else if (a == "--script") {
             if (auto e = value(o.script); !e.empty()) return e;
+        } else if (a == "--replay") {
+            if (auto e = value(o.replay); !e.empty()) return e;
+            if (o.replay.empty()) return "--replay needs the FILE of a recorded run";
         } else if (a == "--start-scene") {
             if (auto e = value(o.startScene); !e.empty()) return e;
         } else if (a == "--mode") {
@@ -102,6 +112,7 @@ std::string ParseOptions(int argc, const char* const* argv, Options& o) {
     if (o.autopilot && (o.mode == 0 || o.level == 0)) return "--autopilot needs --mode and --level";
     if (!o.autopilot && (o.mode || o.level || o.truck >= 0)) return "--mode, --level and --truck go with --autopilot";
     if (o.autopilot && !o.script.empty()) return "--autopilot and --script cannot be combined";
+    if (!o.replay.empty() && (o.autopilot || !o.script.empty())) return "--replay cannot be combined with --autopilot or --script";
     if (o.headless && o.offscreen) return "--headless and --offscreen cannot be combined";
     return "";
 }

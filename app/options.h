@@ -21,6 +21,8 @@ struct Options {
     int truck = -1;
     std::vector<std::pair<std::string, std::string>> sets;
     std::string command;  // a sub-command such as "analytics" or "validate-content"
+    std::string commandFile;  // the file a sub-command works on (verify-replay FILE)
+    std::string replay;       // --replay FILE: watch a recorded run
     bool help = false;
     bool version = false;
 };

@@ -118,6 +118,9 @@ public:
     const TimeState& time() const { return time_; }
     Clock& clock() { return *clock_; }
     RandomSource& random() { return random_; }
+    // Scaled time not yet spent on physics steps; a replay sets it back to where its run began.
+    double fixedAccumulator() const { return fixedAccumulator_; }
+    void SetFixedAccumulator(double seconds) { fixedAccumulator_ = seconds; }
 
     // Engine systems, made on first use and kept for the engine's life.
     template <class T, class... Args>

@@ -1,4 +1,6 @@
 #pragma once
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace rb {
@@ -13,6 +15,11 @@ public:
     int Range(int minInclusive, int maxExclusive);  // returns min when max <= min
     float Range(float minInclusive, float maxInclusive);
     float value();  // [0, 1] inclusive
+    // The whole generator, to take a run up again exactly where it stood (replays).
+    std::array<uint64_t, 4> State() const { return {s_[0], s_[1], s_[2], s_[3]}; }
+    void SetState(const std::array<uint64_t, 4>& s) {
+        for (size_t i = 0; i < 4; ++i) s_[i] = s[i];
+    }
 
 private:
     uint64_t s_[4];

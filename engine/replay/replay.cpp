@@ -25,7 +25,6 @@ constexpr uintmax_t kMaxFileBytes = 128u << 20;
 // Quantisation steps of the stored values.
 constexpr double kPos = 1e4;     // 0.1 mm
 constexpr double kRot = 1e6;     // quaternion components
-constexpr double kInput = 1e3;   // inputs and drag
 constexpr double kSpring = 1e4;  // suspension length, 0.1 mm
 constexpr double kRoll = 1e4;    // wheel roll, radians
 constexpr double kSteer = 1e2;   // wheel steer, degrees
@@ -44,6 +43,18 @@ uint64_t Bits(double d) {
     uint64_t u;
     std::memcpy(&u, &d, sizeof u);
     return u;
+}
+// Inputs and drag are kept bit for bit: a second drive must feed the truck exactly what it was fed.
+int64_t FBits(float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, sizeof u);
+    return static_cast<int64_t>(u);
+}
+float FromFBits(int64_t v) {
+    const uint32_t u = static_cast<uint32_t>(v);
+    float f;
+    std::memcpy(&f, &u, sizeof f);
+    return f;
 }
 double FromBits(uint64_t u) {
     double d;
@@ -192,9 +203,9 @@ bool SameStep(const ReplayStep& a, const ReplayWheel* aw, const ReplayStep& b, c
         if (Q(a.position[i], kPos) != Q(b.position[i], kPos)) return false;
     for (int i = 0; i < 4; ++i)
         if (Q(qa[i], kRot) != Q(qb[i], kRot)) return false;
-    if (StepFlags(a) != StepFlags(b) || Q(a.input.throttle, kInput) != Q(b.input.throttle, kInput) ||
-        Q(a.input.reverse, kInput) != Q(b.input.reverse, kInput) || Q(a.input.steer, kInput) != Q(b.input.steer, kInput) ||
-        Q(a.input.brake, kInput) != Q(b.input.brake, kInput) || Q(a.drag, kInput) != Q(b.drag, kInput))
+    if (StepFlags(a) != StepFlags(b) || FBits(a.input.throttle) != FBits(b.input.throttle) ||
+        FBits(a.input.reverse) != FBits(b.input.reverse) || FBits(a.input.steer) != FBits(b.input.steer) ||
+        FBits(a.input.brake) != FBits(b.input.brake) || FBits(a.drag) != FBits(b.drag))
         return false;
     for (int w = 0; w < wheelCount; ++w) {
         if (Q(aw[w].suspension, kSpring) != Q(bw[w].suspension, kSpring) || Q(aw[w].roll, kRoll) != Q(bw[w].roll, kRoll) ||
@@ -233,12 +244,12 @@ std::vector<uint8_t> EncodeReplay(const Replay& r) {
         PutChannel(body, ch, order);
     };
     put(1, [](const ReplayStep& s) { return static_cast<int64_t>(s.frame); });
-    put(1, [](const ReplayStep& s) { return Q(s.input.throttle, kInput); });
-    put(1, [](const ReplayStep& s) { return Q(s.input.reverse, kInput); });
-    put(1, [](const ReplayStep& s) { return Q(s.input.steer, kInput); });
-    put(1, [](const ReplayStep& s) { return Q(s.input.brake, kInput); });
+    put(1, [](const ReplayStep& s) { return FBits(s.input.throttle); });
+    put(1, [](const ReplayStep& s) { return FBits(s.input.reverse); });
+    put(1, [](const ReplayStep& s) { return FBits(s.input.steer); });
+    put(1, [](const ReplayStep& s) { return FBits(s.input.brake); });
     put(1, [](const ReplayStep& s) { return static_cast<int64_t>(StepFlags(s)); });
-    put(1, [](const ReplayStep& s) { return Q(s.drag, kInput); });
+    put(1, [](const ReplayStep& s) { return FBits(s.drag); });
     for (int k = 0; k < 3; ++k) put(2, [k](const ReplayStep& s) { return Q(s.position[k], kPos); });
     for (int k = 0; k < 4; ++k) put(2, [k](const ReplayStep& s) { return Q(Canonical(s.rotation)[k], kRot); });
     for (int w = 0; w < wheels; ++w) {
@@ -350,10 +361,10 @@ ReplayLoad DecodeReplay(const uint8_t* data, size_t size) {
                         return Fail(ReplayError::Damaged, "the steps are out of order");
                     s.frame = static_cast<uint32_t>(v);
                     break;
-                case 1: s.input.throttle = D(v, kInput); break;
-                case 2: s.input.reverse = D(v, kInput); break;
-                case 3: s.input.steer = D(v, kInput); break;
-                case 4: s.input.brake = D(v, kInput); break;
+                case 1: s.input.throttle = FromFBits(v); break;
+                case 2: s.input.reverse = FromFBits(v); break;
+                case 3: s.input.steer = FromFBits(v); break;
+                case 4: s.input.brake = FromFBits(v); break;
                 case 5:
                     if (v < 0 || v > 31) return Fail(ReplayError::Damaged, "a step holds unknown flags");
                     s.input.handbrake = v & 1;
@@ -362,7 +373,7 @@ ReplayLoad DecodeReplay(const uint8_t* data, size_t size) {
                     s.rewinding = v & 8;
                     s.kinematic = v & 16;
                     break;
-                case 6: s.drag = D(v, kInput); break;
+                case 6: s.drag = FromFBits(v); break;
                 case 7: case 8: case 9: s.position[c - 7] = D(v, kPos); break;
                 default: s.rotation[c - 10] = D(v, kRot); break;
             }
@@ -487,8 +498,14 @@ std::string& VersionSlot() {
     static std::string v;
     return v;
 }
+uint64_t& SeedSlot() {
+    static uint64_t seed = 0;
+    return seed;
+}
 }  // namespace
 
+void ReplayPlace::SetSeed(uint64_t seed) { SeedSlot() = seed; }
+uint64_t ReplayPlace::Seed() { return SeedSlot(); }
 void ReplayPlace::SetDataDir(const std::filesystem::path& dir) { DataDirSlot() = dir; }
 const std::filesystem::path& ReplayPlace::DataDir() { return DataDirSlot(); }
 void ReplayPlace::SetGameVersion(const std::string& version) { VersionSlot() = version; }

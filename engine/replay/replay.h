@@ -14,9 +14,10 @@ namespace rb {
 // to drive the run again on the same build and get the same run (a proof of its time), to show it as a
 // ghost beside a later attempt, and to watch it again.
 //
-// On disk every value is quantised (0.1 mm, about a millionth of a quaternion component, a thousandth
-// of an input), delta-coded per channel and deflated; a CRC-32 covers the whole file. Comparisons of
-// poses are made on the quantised values, so a pose read back compares equal to the one recorded.
+// On disk the inputs are kept bit for bit (a second drive feeds them to the truck again) and the poses
+// are quantised (0.1 mm, about a millionth of a quaternion component); every channel is delta-coded
+// and the whole deflated; a CRC-32 covers the whole file. Poses are compared on their quantised
+// values, so a pose read back compares equal to the one recorded.
 
 inline constexpr uint16_t kReplayFormatVersion = 1;
 inline constexpr int kReplayMaxWheels = 8;
@@ -63,7 +64,7 @@ struct ReplayInput {
 
 struct ReplayWheel {
     float suspension = 0.0f;  // spring length, metres
-    float roll = 0.0f;        // radians about the axle, 0..2π
+    float roll = 0.0f;        // radians about the axle, −π..π
     float steer = 0.0f;       // degrees
 };
 
@@ -142,6 +143,8 @@ struct ReplayPlace {
     static const std::filesystem::path& DataDir();
     static void SetGameVersion(const std::string& version);
     static const std::string& GameVersion();
+    static void SetSeed(uint64_t seed);
+    static uint64_t Seed();
 };
 
 }  // namespace rb

@@ -56,6 +56,8 @@ public:
     float rpm() const { return spin_ * 60.0f / glm::two_pi<float>(); }
     // Current length of the spring, 0 (fully compressed) to suspensionDistance (hanging free).
     float suspensionLength() const { return length_; }
+    // How far the wheel has rolled about its axle, radians in [−π, π].
+    float rollAngle() const { return rotation_; }
     bool GetGroundHit(WheelHit& hit) const;
     // World pose of the wheel: centre on the suspension, turned by the steering and rolled by the spin.
     void GetWorldPose(glm::vec3& position, glm::quat& rotation) const;

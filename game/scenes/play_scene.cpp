@@ -13,6 +13,7 @@
 #include "engine/vehicle/vehicle_input.h"
 #include "game/play/pick_up_truck_play_handler.h"
 #include "game/play/pickup_truckplayer_controller.h"
+#include "game/play/run_recorder.h"
 #include "game/play/text_pulse.h"
 #include "game/play/truck/imgui_tuning_panel.h"
 #include "game/play/truck/shoot_3d_manager.h"
@@ -148,6 +149,8 @@ void BuildPlayDataErrorScene(Scene& scene, const std::string& message) {
 }
 
 void BuildPlayScene(Scene& scene, const std::vector<TruckData>& trucks, const LevelSet& levels) {
+    // First of all: the run's recorder notes where the game stands before anything of the level is made.
+    RunRecorder::Create(scene);
     // ---- the controller and the world's look
     GameObject* controllerObj = scene.CreateObject("PickUpTruckPlayHandler");
     auto* h = controllerObj->AddComponent<PickUpTruckPlayHandler>();

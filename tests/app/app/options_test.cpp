@@ -35,6 +35,15 @@ TEST(CommandLine, ReadsEveryOption) {
     EXPECT_EQ(a.mode, 2);
     EXPECT_EQ(a.level, 10);
     EXPECT_EQ(a.truck, 5);
+
+    Options v;
+    ASSERT_EQ(Parse({"verify-replay", "runs/best_1_2.rbreplay", "--data-dir", "/tmp/y"}, v), "");
+    EXPECT_EQ(v.command, "verify-replay");
+    EXPECT_EQ(v.commandFile, "runs/best_1_2.rbreplay");
+    EXPECT_EQ(v.dataDir, "/tmp/y");
+    Options w;
+    ASSERT_EQ(Parse({"--replay", "best.rbreplay", "--offscreen"}, w), "");
+    EXPECT_EQ(w.replay, "best.rbreplay");
 }
 
 TEST(CommandLine, RefusesBadInputClearly) {
@@ -53,6 +62,9 @@ TEST(CommandLine, RefusesBadInputClearly) {
         {{"--level", "3"}, "go with --autopilot"},
         {{"--frobnicate"}, "unknown option"},
         {{"launch"}, "unknown command"},
+        {{"verify-replay"}, "needs the FILE"},
+        {{"--replay"}, "needs a value"},
+        {{"--replay", "a.rbreplay", "--autopilot", "--mode", "1", "--level", "1"}, "cannot be combined"},
     };
     for (const Case& c : cases) {
         Options o;
