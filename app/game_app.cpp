@@ -84,8 +84,8 @@ int RunGame(const Options& opt) {
     if (opt.command == "analytics") return RunAnalyticsCommand(opt);
     // ---- content: `ridgeback validate-content` checks the data files and writes nothing.
     if (opt.command == "validate-content") return RunValidateContent(opt, std::cout);
-    // ---- replays: `ridgeback verify-replay FILE` drives a recorded run again on a store of its own.
-    if (opt.command == "verify-replay") return RunVerifyReplay(opt, std::cout);
+    // ---- replays: `verify-replay FILE` and `--replay FILE` drive a recorded run again on a store of its own.
+    if (opt.command == "verify-replay" || !opt.replay.empty()) return RunVerifyReplay(opt, std::cout);
     // ---- play: a truck named on the command line must be one of the list (a list that cannot be read
     // is the play scene's to report).
     if (opt.truck >= 0) {

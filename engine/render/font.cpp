@@ -20,7 +20,8 @@ std::vector<int> Codepoints() {
     for (int c = 32; c < 127; ++c) cps.push_back(c);
     for (int c = 160; c < 256; ++c) cps.push_back(c);
     for (int c : {0x2013, 0x2014, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2026, 0x20AC, 0x2190, 0x2191, 0x2192, 0x2193,
-                  0x2713, 0x2715, 0x2605, 0xFFFD})
+                  0x2713, 0x2715, 0x2605, 0xFFFD,
+                  0x2212})  // the minus sign of a time gap; last, so the glyphs before it pack as they did
         cps.push_back(c);
     return cps;
 }

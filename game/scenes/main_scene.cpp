@@ -11,6 +11,7 @@
 #include "engine/ui/ui_factory.h"
 #include "game/crosspromo/cp_view_builder.h"
 #include "game/menu/game_setting.h"
+#include "game/menu/ghost_setting.h"
 #include "game/menu/pick_up_truck_selection_handler.h"
 #include "game/menu/pickup_truck_main_handler.h"
 #include "game/menu/quit.h"
@@ -365,6 +366,10 @@ void BuildMainScene(Scene& scene, const std::vector<TruckData>& trucksIn) {
     Label(*settingPanel, "SoundLabel", At(0.22f, 0.70f, 220, 44), "Sound", 28);
     choice("SoundOn", 0.42f, 0.70f, "ON", Call(settings, &GameSetting::SoundOn), "HighLightSound0", settings->HighLightSound);
     choice("SoundOff", 0.57f, 0.70f, "OFF", Call(settings, &GameSetting::SoundOff), "HighLightSound1", settings->HighLightSound);
+    // The best run's ghost in level runs, on the sound row's free end.
+    auto* ghosts = settingsObj->AddComponent<GhostSetting>();
+    choice("GhostsOn", 0.72f, 0.70f, "GHOST ON", Call(ghosts, &GhostSetting::GhostsOn), "HighLightGhost0", ghosts->HighLightGhost);
+    choice("GhostsOff", 0.87f, 0.70f, "GHOST OFF", Call(ghosts, &GhostSetting::GhostsOff), "HighLightGhost1", ghosts->HighLightGhost);
     Label(*settingPanel, "QualityLabel", At(0.22f, 0.56f, 220, 44), "Graphics", 28);
     const char* qualityNames[3] = {"LOW", "MEDIUM", "HIGH"};
     for (int q = 0; q < 3; ++q)

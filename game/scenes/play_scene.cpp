@@ -13,6 +13,7 @@
 #include "engine/vehicle/vehicle_input.h"
 #include "game/play/pick_up_truck_play_handler.h"
 #include "game/play/pickup_truckplayer_controller.h"
+#include "game/play/ghost_run.h"
 #include "game/play/run_recorder.h"
 #include "game/play/text_pulse.h"
 #include "game/play/truck/imgui_tuning_panel.h"
@@ -276,6 +277,7 @@ void BuildPlayScene(Scene& scene, const std::vector<TruckData>& trucks, const Le
 
     // The pick-up message sits over the road, outside the driving panel so it stays while panels open.
     GameObject* message = Label(*canvas, "CollectingThings_Text", At(640, 540, 700, 60), "", 36);
+    BuildGhostRun(scene, *canvas);
 
     // The rewind panel after a continue.
     GameObject* rewind = MakePanel(*canvas, "PanelRewinder", kClear, false);

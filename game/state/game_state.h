@@ -19,6 +19,8 @@ inline ModeKeys KeysFor(GameMode m) { return KeysFor(static_cast<int>(m)); }
 bool IsValidMode(int mode);
 
 constexpr int kLevelsPerMode = 10;
+// The settings switch of the best run's ghost: 0 turns it off; missing or anything else is on.
+constexpr const char* kGhostsOnKey = "GhostsOn";
 constexpr int kStartingCoins = 33350;
 
 // Keys built from a truck index: the prefix followed by the index in decimal.
