@@ -19,6 +19,9 @@
 #include "engine/sdk/stand_ins.h"
 #include "engine/ui/ui_system.h"
 #include "engine/vehicle/driving_input_bridge.h"
+#include "game/crosspromo/cp_manager.h"
+#include "game/play/autopilot.h"
+#include "game/services/service_hooks.h"
 #include "game/play/replay_driver.h"
 #include "game/play/run_recorder.h"
 #include "game/scenes/consent_scene.h"
@@ -30,10 +33,12 @@ namespace rb::app {
 
 namespace {
 
-// The recorded run's real clock, frame by frame; past its end, 60 frames a second.
-class ReplayClock : public Clock {
+// The recorded run's real clock, frame by frame; past its end, 60 frames a second. It is a simulated
+// clock to the rest of the engine: downloads and the stand-in services then complete on fixed
+// frames, as they did in the headless run that recorded it, instead of whenever a thread finishes.
+class ReplayClock : public SimulatedClock {
 public:
-    explicit ReplayClock(const Replay& r) : r_(r) {}
+    explicit ReplayClock(const Replay& r) : SimulatedClock(60.0), r_(r) {}
     void BeginFrame() override { ++frame_; }
     double Now() const override {
         if (frame_ == 0) return r_.header.startClock;
@@ -152,6 +157,9 @@ int RunVerifyReplay(const Options& opt, std::ostream& out) {
     engine.RegisterScene(0, "ConsentScene", game::BuildConsentScene);
     engine.System<Platform>();
     sdk::StandIns::Get();
+    // The cross-promotion feed loads as in the run: its pictures are picked with the game's random
+    // numbers, so a run without it would draw different ones for the level's hurdles.
+    game::ServiceHooks::InitializeCrossPromotion = [] { CPManager::Instance().InitializeCrossPromotion(); };
     engine.RegisterScene(1, "MainScene", [](Scene& s) { game::BuildMainScene(s); });
     engine.RegisterScene(2, "PlayScene", [](Scene& s) { game::BuildPlayScene(s); });
     std::unique_ptr<SdlRuntime> runtime;
@@ -177,6 +185,13 @@ int RunVerifyReplay(const Options& opt, std::ostream& out) {
         const std::string why = "the level cannot be built: " + game::LastPlayDataError();
         std::fprintf(stderr, "ridgeback: verify-replay: %s\n", why.c_str());
         return Report(out, false, &rec, why);
+    }
+    // The autopilot looks ahead as it did (its rays touch the physics world's bookkeeping); the
+    // driver, made after it, then hands the truck the recorded controls in place of its own.
+    if (h.autopilot) {
+        GameObject* pilot = engine.activeScene().CreateObject("Autopilot");
+        pilot->AddComponent<game::Autopilot>();
+        engine.KeepAcrossLoads(*pilot);
     }
     GameObject* driverObj = engine.activeScene().CreateObject("ReplayDriver");
     driverObj->AddComponent<game::ReplayDriver>()->run = &rec;

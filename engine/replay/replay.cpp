@@ -64,7 +64,7 @@ double FromBits(uint64_t u) {
 
 uint8_t StepFlags(const ReplayStep& s) {
     return static_cast<uint8_t>((s.input.handbrake ? 1 : 0) | (s.input.engine ? 2 : 0) | (s.input.lights ? 4 : 0) |
-                                (s.rewinding ? 8 : 0) | (s.kinematic ? 16 : 0));
+                                (s.rewinding ? 8 : 0) | (s.kinematic ? 16 : 0) | (s.failing ? 32 : 0));
 }
 
 // ---- byte writing and reading
@@ -228,7 +228,7 @@ std::vector<uint8_t> EncodeReplay(const Replay& r) {
     head.F64(h.startClock);
     head.F64(h.startAccumulator);
     head.U8(static_cast<uint8_t>(h.outcome));
-    head.U8(h.continued ? 1 : 0);
+    head.U8(static_cast<uint8_t>((h.continued ? 1 : 0) | (h.autopilot ? 2 : 0)));
     head.U32(h.timeSteps);
     head.U32(h.stepMicros);
     head.U8(static_cast<uint8_t>(wheels));
@@ -323,11 +323,12 @@ ReplayLoad DecodeReplay(const uint8_t* data, size_t size) {
     if (hr.bad || hr.at != hr.n) return Fail(ReplayError::Damaged, "the header is malformed");
     if (h.mode < 1 || h.mode > 4 || h.level < 1 || h.level > 10)
         return Fail(ReplayError::Damaged, "no such level: mode " + std::to_string(h.mode) + ", level " + std::to_string(h.level));
-    if (outcome > 2 || flags > 1 || h.stepMicros == 0 || h.stepMicros > 1'000'000 || h.wheelCount > kReplayMaxWheels ||
+    if (outcome > 2 || flags > 3 || h.stepMicros == 0 || h.stepMicros > 1'000'000 || h.wheelCount > kReplayMaxWheels ||
         !std::isfinite(h.startClock) || !std::isfinite(h.startAccumulator))
         return Fail(ReplayError::Damaged, "the header holds values out of range");
     h.outcome = static_cast<ReplayOutcome>(outcome);
     h.continued = flags & 1;
+    h.autopilot = flags & 2;
 
     const uint32_t rawLen = f.U32();
     const uint32_t packedLen = f.U32();
@@ -366,12 +367,13 @@ ReplayLoad DecodeReplay(const uint8_t* data, size_t size) {
                 case 3: s.input.steer = FromFBits(v); break;
                 case 4: s.input.brake = FromFBits(v); break;
                 case 5:
-                    if (v < 0 || v > 31) return Fail(ReplayError::Damaged, "a step holds unknown flags");
+                    if (v < 0 || v > 63) return Fail(ReplayError::Damaged, "a step holds unknown flags");
                     s.input.handbrake = v & 1;
                     s.input.engine = v & 2;
                     s.input.lights = v & 4;
                     s.rewinding = v & 8;
                     s.kinematic = v & 16;
+                    s.failing = v & 32;
                     break;
                 case 6: s.drag = FromFBits(v); break;
                 case 7: case 8: case 9: s.position[c - 7] = D(v, kPos); break;

@@ -45,6 +45,9 @@ struct ReplayHeader {
     uint32_t timeSteps = 0;     // physics steps from the run's start to its outcome
     uint32_t stepMicros = 20000;
     bool continued = false;     // a continue rewound the truck in this run
+    // The autopilot drove: its look-ahead rays touch the physics world's bookkeeping (which objects
+    // it has brought up to date, in which order), so a second drive has it look ahead the same way.
+    bool autopilot = false;
     int wheelCount = 0;
 
     // The run's time in milliseconds of game time, to the physics step.
@@ -70,7 +73,9 @@ struct ReplayWheel {
 
 struct ReplayStep {
     ReplayInput input;
-    // What held the truck going into the step: a rewind playing it back, kinematic, its drag.
+    // What held the truck going into the step: a failure being handled (the finish counts for
+    // nothing then), a rewind playing it back, kinematic, its drag.
+    bool failing = false;
     bool rewinding = false;
     bool kinematic = false;
     float drag = 0.0f;

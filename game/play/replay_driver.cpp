@@ -35,6 +35,9 @@ void ReplayDriver::FixedUpdate() {
         if (v->engineOn() != s.input.engine) v->SetEngineOn(s.input.engine);
     }
     if (h->IsLight != s.input.lights) h->PlayUiButtons("OnLight");
+    // The player ended a continue here (the engine control of the rewind panel): the failure is over
+    // and the finish counts again.
+    if (h->IsLevelFAil && !s.failing) h->PlayUiButtons("EngineBtn");
     if (auto* rr = truck->GetComponent<RewindRecorder>()) {
         if (s.rewinding && !rr->isRewinding()) rr->StartRewind();
         if (!s.rewinding && rr->isRewinding()) rr->StopRewind();

@@ -9,6 +9,7 @@
 #include "engine/prefs/prefs.h"
 #include "engine/rewind/rewind_recorder.h"
 #include "engine/vehicle/vehicle_controller.h"
+#include "game/play/autopilot.h"
 #include "game/play/level_manager.h"
 #include "game/play/pick_up_truck_play_handler.h"
 #include "game/play/pickup_truckplayer_controller.h"
@@ -87,6 +88,7 @@ void RunRecorder::FixedUpdate() {
     pending_ = ReplayStep{};
     pending_.frame = static_cast<uint32_t>(replay_.frames.size());
     pending_.rewinding = rewinder_ && rewinder_->isRewinding();
+    pending_.failing = handler_ && handler_->IsLevelFAil;
     if (Rigidbody* b = body_.get()) {
         pending_.kinematic = b->isKinematic();
         pending_.drag = b->drag();
@@ -116,6 +118,8 @@ void RunRecorder::AfterPhysicsStep() {
             replay_.wheels.push_back(wheel);
         }
     }
+    if (!replay_.header.autopilot)
+        if (auto* a = Engine::Current().FindObjectOfType<Autopilot>(); a && a->isActiveAndEnabled()) replay_.header.autopilot = true;
     PickUpTruckPlayHandler* h = handler_.get();
     s.input.lights = h && h->IsLight;
     if (GameObject* t = truck_.get()) {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # verify_replay.sh BINARY: an autopilot win of a level of each mode keeps its best run, which
-# verify-replay proves; the same file with one byte changed is refused.
+# verify-replay proves; so is a run won after a continue (into the sea, rewound, driven on); the same
+# file with one byte changed is refused.
 set -u
 bin=$1
 dir=$(mktemp -d)
@@ -16,6 +17,16 @@ for mode in 1 2 3 4; do
   fi
   echo "mode $mode: $(head -n1 "$dir/verify.out") ($(stat -c %s "$file") bytes)"
 done
+# A continued run: the rewind and the end of the failure are part of the record.
+here=$(cd "$(dirname "$0")" && pwd)
+cont="$dir/continue"
+if ! "$bin" --headless --data-dir "$cont" --start-scene PlayScene --script "$here/play_water_continue.txt" > "$dir/cont.out" 2>&1; then
+  echo "the continue script failed:"; tail -n 5 "$dir/cont.out"; exit 1
+fi
+if ! "$bin" verify-replay "$cont/replays/best_2_2.rbreplay" > "$dir/verify.out" 2>&1 || ! grep -q '"continued":true' "$dir/verify.out"; then
+  echo "verify-replay refused a continued run, or did not see the continue:"; cat "$dir/verify.out"; exit 1
+fi
+echo "continued run: $(head -n1 "$dir/verify.out")"
 # One byte in the middle of the recorded steps, changed.
 edited="$dir/edited.rbreplay"
 cp "$dir/replays/best_1_2.rbreplay" "$edited"

@@ -25,6 +25,7 @@ Replay Lap(uint32_t steps, int wheels = 4) {
     r.header.outcome = ReplayOutcome::Complete;
     r.header.timeSteps = steps;
     r.header.continued = true;
+    r.header.autopilot = true;
     r.header.wheelCount = wheels;
     const uint32_t frames = steps * 3 / 2 + 1;
     for (uint32_t f = 0; f < frames; ++f) r.frames.push_back({12.345 + (f + 1) / 60.0, f == 100 ? 0.0 : 1.0 / 60.0});
@@ -42,6 +43,7 @@ Replay Lap(uint32_t steps, int wheels = 4) {
         s.input.handbrake = i % 200 == 0;
         s.rewinding = i >= 300 && i < 350;
         s.kinematic = i >= 300 && i < 360;
+        s.failing = i >= 280 && i < 360;
         s.drag = 0.01f;
         s.frame = i * 3 / 2;
         r.steps.push_back(s);
@@ -86,6 +88,7 @@ TEST(Replay, RoundTripKeepsEveryValueAsStored) {
     EXPECT_EQ(g.header.timeSteps, 2000u);
     EXPECT_EQ(g.header.timeMs(), 40000);
     EXPECT_TRUE(g.header.continued);
+    EXPECT_TRUE(g.header.autopilot);
     ASSERT_EQ(g.steps.size(), r.steps.size());
     for (size_t i = 0; i < r.steps.size(); ++i) {
         ASSERT_TRUE(SameStep(r.steps[i], r.WheelsOf(i), g.steps[i], g.WheelsOf(i), 4)) << "step " << i;
