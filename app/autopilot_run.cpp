@@ -54,11 +54,11 @@ int RunAutopilot(Engine& engine, const Options& opt, std::ostream& out, const st
     // The choice a player makes in the menus, and the defaults the menus write on a first start.
     for (int m = 1; m <= 4; ++m)
         if (!Prefs::HasKey(KeysFor(m).unlockCounter)) Prefs::SetInt(KeysFor(m).unlockCounter, 1);
-    if (!Prefs::HasKey("GameCoins")) Prefs::SetInt("GameCoins", game::kStartingCoins);
-    const int truck = opt.truck >= 0 ? opt.truck : std::max(0, Prefs::GetInt("Car"));
-    Prefs::SetInt("Mode", opt.mode);
+    if (!Prefs::HasKey(game::kGameCoinsKey)) Prefs::SetInt(game::kGameCoinsKey, game::kStartingCoins);
+    const int truck = opt.truck >= 0 ? opt.truck : std::max(0, Prefs::GetInt(game::kCarKey));
+    Prefs::SetInt(game::kModeKey, opt.mode);
     Prefs::SetInt(KeysFor(opt.mode).levelChoice, opt.level);
-    Prefs::SetInt("Car", truck);
+    Prefs::SetInt(game::kCarKey, truck);
     game::ProcessState::PickupNo = truck;
     // A truck named on the command line is a tool's choice: it drives even if the player never bought it.
     game::ProcessState::PickupNoFromCommandLine = opt.truck >= 0;

@@ -171,10 +171,10 @@ PlaySession::PlaySession(const SessionOptions& opt) {
     using game::KeysFor;
     for (int m = 1; m <= 4; ++m)
         if (!Prefs::HasKey(KeysFor(m).unlockCounter)) Prefs::SetInt(KeysFor(m).unlockCounter, 1);
-    if (!Prefs::HasKey("GameCoins")) Prefs::SetInt("GameCoins", game::kStartingCoins);
-    Prefs::SetInt("Mode", opt.mode);
+    if (!Prefs::HasKey(game::kGameCoinsKey)) Prefs::SetInt(game::kGameCoinsKey, game::kStartingCoins);
+    Prefs::SetInt(game::kModeKey, opt.mode);
     Prefs::SetInt(KeysFor(opt.mode).levelChoice, opt.level);
-    Prefs::SetInt("Car", opt.truck);
+    Prefs::SetInt(game::kCarKey, opt.truck);
     game::ProcessState::PickupNo = opt.truck;
     game::ProcessState::PickupNoFromCommandLine = true;  // the session's truck drives, owned or not
     game::StartServicesWithoutGate(engine);

@@ -1,15 +1,12 @@
 #include "game/menu/desktop_settings.h"
 
 #include "engine/prefs/prefs.h"
+#include "game/state/game_state.h"
 
 namespace rb::game {
 
-namespace {
-constexpr const char* kOnScreenControls = "OnScreenControls";
-}
-
 void DesktopSettings::Start() {
-    int c = Prefs::GetInt(kOnScreenControls);
+    int c = Prefs::GetInt(kOnScreenControlsKey);
     if (c < 0 || c > 2) c = 0;  // a damaged value is Auto, as a fresh store is
     for (size_t i = 0; i < HighLightOnScreenControls.size(); ++i)
         if (HighLightOnScreenControls[i]) HighLightOnScreenControls[i]->SetActive(static_cast<int>(i) == c);
@@ -17,7 +14,7 @@ void DesktopSettings::Start() {
 
 void DesktopSettings::OnScreenControls(int choice) {
     if (choice < 0 || choice > 2) return;
-    Prefs::SetInt(kOnScreenControls, choice);
+    Prefs::SetInt(kOnScreenControlsKey, choice);
     for (size_t i = 0; i < HighLightOnScreenControls.size(); ++i)
         if (HighLightOnScreenControls[i]) HighLightOnScreenControls[i]->SetActive(static_cast<int>(i) == choice);
 }

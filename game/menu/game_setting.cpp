@@ -36,29 +36,29 @@ void GameSetting::Awake() {
 }
 
 void GameSetting::Start() {
-    if (!Prefs::HasKey("QualitySetting")) Prefs::SetInt("QualitySetting", 0);
+    if (!Prefs::HasKey(kQualityKey)) Prefs::SetInt(kQualityKey, 0);
     ApplyStoredSound();
     // Damaged choices are repaired to the defaults, the way a damaged "Sound" is: applied and stored.
-    const int quality = Prefs::GetInt("QualitySetting");
+    const int quality = Prefs::GetInt(kQualityKey);
     QualitySetting(quality >= 0 && quality <= 2 ? quality : 0);
-    const int weather = Prefs::GetInt("WhichWeatherSelected");
+    const int weather = Prefs::GetInt(kWeatherKey);
     WeatherAffect(weather >= 0 && weather <= 2 ? weather : 0);
 }
 
 void GameSetting::ApplyStoredSound() {
-    if (Prefs::HasKey("Sound") && Prefs::GetString("Sound") == "Off") SoundOff();
+    if (Prefs::HasKey(kSoundKey) && Prefs::GetString(kSoundKey) == kSoundOff) SoundOff();
     else SoundOn();
 }
 
 void GameSetting::SoundOn() {
-    Prefs::SetString("Sound", "On");
+    Prefs::SetString(kSoundKey, kSoundOn);
     AudioListener::SetPause(false);
     IsSound = false;
     ShowMark(HighLightSound, 0);
 }
 
 void GameSetting::SoundOff() {
-    Prefs::SetString("Sound", "Off");
+    Prefs::SetString(kSoundKey, kSoundOff);
     AudioListener::SetPause(true);
     IsSound = true;
     ShowMark(HighLightSound, 1);
@@ -67,15 +67,15 @@ void GameSetting::SoundOff() {
 void GameSetting::QualitySetting(int q) {
     if (q < 0 || q > 2) return;
     QualitySettings::SetQualityLevel(kQualityLevels[q]);
-    Prefs::SetInt("QualitySetting", q);
+    Prefs::SetInt(kQualityKey, q);
     ShowMark(HighLightQuality, q);
 }
 
 void GameSetting::WeatherAffect(int w) {
-    if (!Prefs::HasKey("WhichWeatherSelected")) Prefs::SetInt("WhichWeatherSelected", 0);
+    if (!Prefs::HasKey(kWeatherKey)) Prefs::SetInt(kWeatherKey, 0);
     if (w >= 0 && w <= 2) {
         const WeatherLook& look = kWeathers[w];
-        Prefs::SetInt("WhichWeatherSelected", w);
+        Prefs::SetInt(kWeatherKey, w);
         Show(RAIN, look.rain);
         if (GameObject* sun = DirectionalLight.get())
             if (Light* light = sun->GetComponent<Light>()) light->intensity = look.sunIntensity;

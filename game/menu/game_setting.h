@@ -22,6 +22,9 @@ public:
     std::vector<Ref<GameObject>> HighLightWeather;  // 0 day, 1 night, 2 rain
     Ref<GameObject> RAIN;
     Ref<GameObject> DirectionalLight;
+    // The stored choices (the sound's is kSoundKey, game_state.h).
+    static constexpr const char* kQualityKey = "QualitySetting";        // int: 0, 1 or 2
+    static constexpr const char* kWeatherKey = "WhichWeatherSelected";  // int: 0 day, 1 night, 2 rain
     // True while the sound is off (process-wide).
     static inline bool IsSound = false;
     glm::vec4 DayColor{0.62f, 0.64f, 0.68f, 1.0f};  // linear RGBA

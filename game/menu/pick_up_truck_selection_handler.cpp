@@ -26,12 +26,12 @@ bool PickUpTruckSelectionHandler::IsTruck(int n) const {
 }
 
 void PickUpTruckSelectionHandler::Start() {
-    if (!Prefs::HasKey("GameCoins")) Prefs::SetInt("GameCoins", kStartingCoins);
+    if (!Prefs::HasKey(kGameCoinsKey)) Prefs::SetInt(kGameCoinsKey, kStartingCoins);
     SetText(TotalGameCoins, CoinBalance());
     // The play scene may have left the game slowed down.
     Time::SetTimeScale(1.0);
-    if (!Prefs::HasKey("Car")) Prefs::SetInt("Car", 0);
-    PickupNo = Prefs::GetInt("Car");
+    if (!Prefs::HasKey(kCarKey)) Prefs::SetInt(kCarKey, 0);
+    PickupNo = Prefs::GetInt(kCarKey);
     // A stored truck that is no longer in the list (a damaged store) falls back to the first one.
     if (!IsTruck(PickupNo)) PickupNo = 0;
     SelectPickup(PickupNo);
@@ -51,8 +51,8 @@ void PickUpTruckSelectionHandler::SelectPickup(int n) {
         model->transform().SetPosition(model->transform().position() + glm::vec3(0.0f, 1.0f, 0.0f));
     }
     activePickup = n;
-    Prefs::SetInt("Car", n);
-    PickupNo = Prefs::GetInt("Car");
+    Prefs::SetInt(kCarKey, n);
+    PickupNo = Prefs::GetInt(kCarKey);
 
     const std::string adKey = AdWatchedForPickupKey(n);
     if (!Prefs::HasKey(adKey)) Prefs::SetInt(adKey, AD_ToWatch[static_cast<size_t>(n)]);

@@ -9,6 +9,7 @@
 #include "game/menu/pick_up_truck_selection_handler.h"
 #include "game/state/pick_up_truck_loading.h"
 #include "game/state/scene_flow.h"
+#include "game/services/reward_tags.h"
 
 namespace rb::game {
 
@@ -82,7 +83,7 @@ void PickupTruckMainHandler::Start() {
 
 void PickupTruckMainHandler::Update() {
     MenuServices& ads = Services();
-    if (!ads.IsAdWatched() || ads.RewardedAdFor() != "Free_Coins") return;
+    if (!ads.IsAdWatched() || ads.RewardedAdFor() != kRewardFreeCoins) return;
     ads.SetIsAdWatched(false);
     ads.SetRewardedAdFor("");
     const int coins = AddCoins(500);
@@ -130,7 +131,7 @@ void PickupTruckMainHandler::OnWhichButtonClick(const std::string& WhichButton) 
         Show(VideoAdPopUp, true);
     } else if (WhichButton == "WatchVideoAd") {
         ads.ShowRewardedVideoAd();
-        ads.SetRewardedAdFor("Free_Coins");
+        ads.SetRewardedAdFor(kRewardFreeCoins);
     }
 }
 
@@ -212,7 +213,7 @@ Routine PickupTruckMainHandler::OnModeSelectionH(int n) {
         co_await WaitForSecondsRealtime{0.5};
         IsAd = false;
     }
-    Prefs::SetInt("Mode", n);
+    Prefs::SetInt(kModeKey, n);
     switch (n) {
         case 1: Show(LevelTracksPanel, true); break;
         case 2: Show(LevelStuntPanel, true); break;

@@ -27,7 +27,7 @@ void levelManager::Update() {
     if (!next && FinishIsOpen()) next = FinishVolume.get();
     if (!next) return;
     const auto& arrows = _pickUpTruckPlayHandler->DirectionalArrows;
-    const int t = Prefs::GetInt("Car");
+    const int t = Prefs::GetInt(kCarKey);
     if (t < 0 || t >= static_cast<int>(arrows.size()) || !arrows[static_cast<size_t>(t)]) return;
     Transform& arrow = arrows[static_cast<size_t>(t)]->transform();
     // Straight above or below the arrow the direction has no heading; keep the last one then.

@@ -14,6 +14,7 @@
 #include "game/play/play_services.h"
 #include "game/play/text_pulse.h"
 #include "game/play/truck/shoot_3d_manager.h"
+#include "game/services/reward_tags.h"
 
 namespace rb::game {
 
@@ -54,10 +55,10 @@ void PickUpTruckPlayHandler::SettleChosenTruck() {
     const int ads = listed && n < static_cast<int>(AD_ToWatch.size()) ? AD_ToWatch[static_cast<size_t>(n)] : 0;
     if (!listed || !(ProcessState::PickupNoFromCommandLine || IsTruckUsable(n, ads))) {
         ProcessState::PickupNo = 0;
-        Prefs::SetInt("Car", 0);
+        Prefs::SetInt(kCarKey, 0);
     }
-    const int car = Prefs::GetInt("Car");
-    if (car < 0 || car >= count) Prefs::SetInt("Car", ProcessState::PickupNo);
+    const int car = Prefs::GetInt(kCarKey);
+    if (car < 0 || car >= count) Prefs::SetInt(kCarKey, ProcessState::PickupNo);
 }
 
 void PickUpTruckPlayHandler::ApplyWeather() {
@@ -106,16 +107,16 @@ void PickUpTruckPlayHandler::Start() {
             SetEngine(truck, false);
         }
     }
-    if (!Prefs::HasKey("ControlNo")) Prefs::SetInt("ControlNo", 0);
+    if (!Prefs::HasKey(kControlNoKey)) Prefs::SetInt(kControlNoKey, 0);
     Services().KeepScreenAwake();
     Show(PausePanel, false);
-    if (!Prefs::HasKey("Sound")) {
-        Prefs::SetString("Sound", "On");
+    if (!Prefs::HasKey(kSoundKey)) {
+        Prefs::SetString(kSoundKey, kSoundOn);
         AudioListener::SetPause(false);
     }
     RunStartTime = Time::time();
     StartRoutine(TimerForLevel());
-    const int mode = Prefs::GetInt("Mode");
+    const int mode = Prefs::GetInt(kModeKey);
     switch (mode) {
         case 1:
         case 2:
@@ -126,7 +127,7 @@ void PickUpTruckPlayHandler::Start() {
             RenderSettings::Of(gameObject().scene()).fogStartDistance = -110.0f;
             RenderSettings::Of(gameObject().scene()).fogEndDistance = 650.0f;
             Show(MountainBg, false);
-            Services().StartLevel(4, Prefs::GetInt("Parking_Levels"));
+            Services().StartLevel(4, Prefs::GetInt(KeysFor(GameMode::Parking).levelChoice));
             if (SceneCam) SceneCam->farClipPlane = 1000.0f;
             for (auto& a : DirectionalArrows) Show(a, false);
             break;
@@ -144,11 +145,11 @@ void PickUpTruckPlayHandler::Start() {
 void PickUpTruckPlayHandler::Update() {
     if (Services().IsAdWatched()) {
         const std::string tag = Services().RewardedAdFor();
-        if (tag == "DoubleReward") DoubleRewardClaim();
-        else if (tag == "ResumeMission") ContinueGrant();
+        if (tag == kRewardDoubleReward) DoubleRewardClaim();
+        else if (tag == kRewardResumeMission) ContinueGrant();
         Services().SetIsAdWatched(false);
         Services().SetRewardedAdFor("");
-    } else if (Services().RewardedAdFor() == "AdNotAvailable") {
+    } else if (Services().RewardedAdFor() == kRewardAdNotAvailable) {
         Services().SetRewardedAdFor("");
         StartRoutine(SorryC());
     }
@@ -157,7 +158,7 @@ void PickUpTruckPlayHandler::Update() {
 }
 
 void PickUpTruckPlayHandler::FixedUpdate() {
-    if (Prefs::GetInt("Mode") != 4 && MountainBg)
+    if (Prefs::GetInt(kModeKey) != 4 && MountainBg)
         if (GameObject* truck = ChosenTruck()) MountainBg->transform().SetPosition(truck->transform().position());
     // Inert by design: nothing sets IsRewind.
     if (IsRewind && IsLevelFAil && _shoot3DManager && _shoot3DManager->m_time < 1.0f) {
@@ -244,7 +245,7 @@ Routine PickUpTruckPlayHandler::AdPopUpOnUIPanel(int PanelNo) {
     Services().ShowInterstitial();
     co_await WaitUntil{[] { return PlayServices::Get().MoveOnAfterAd(); }};
     co_await WaitForSecondsRealtime{1.0};
-    const int mode = Prefs::GetInt("Mode");
+    const int mode = Prefs::GetInt(kModeKey);
     const bool known = IsValidMode(mode);
     switch (PanelNo) {
         case 1:
@@ -368,7 +369,7 @@ void PickUpTruckPlayHandler::PlayUiButtons(const std::string& whichButton) {
     } else if (b == "Restart") {
         Engine::Current().LoadScene("PlayScene");
     } else if (b == "Next") {
-        const int mode = Prefs::GetInt("Mode");
+        const int mode = Prefs::GetInt(kModeKey);
         if (IsValidMode(mode)) {
             const char* key = KeysFor(mode).levelChoice;
             Prefs::SetInt(key, Prefs::GetInt(key) + 1);
@@ -387,9 +388,9 @@ void PickUpTruckPlayHandler::PlayUiButtons(const std::string& whichButton) {
         AddCoins(TotalLevelCoins);
     } else if (b == "OnDoubleReward") {
         Services().ShowRewardedVideoAd();
-        Services().SetRewardedAdFor("DoubleReward");
+        Services().SetRewardedAdFor(kRewardDoubleReward);
     } else if (b == "OnVideoAd_FailPanel") {
-        Services().SetRewardedAdFor("ResumeMission");
+        Services().SetRewardedAdFor(kRewardResumeMission);
         Services().ShowRewardedVideoAd();
     } else if (b == "OnLose_FailPanel") {
         Show(FailBtnsPanel, true);
@@ -452,11 +453,11 @@ void PickUpTruckPlayHandler::ChangeControl() {
 }
 
 void PickUpTruckPlayHandler::SoundOnOff() {
-    if (Prefs::HasKey("Sound") && Prefs::GetString("Sound") == "On") {
-        Prefs::SetString("Sound", "Off");
+    if (Prefs::HasKey(kSoundKey) && Prefs::GetString(kSoundKey) == kSoundOn) {
+        Prefs::SetString(kSoundKey, kSoundOff);
         AudioListener::SetPause(true);
     } else {
-        Prefs::SetString("Sound", "On");
+        Prefs::SetString(kSoundKey, kSoundOn);
         AudioListener::SetPause(false);
     }
 }

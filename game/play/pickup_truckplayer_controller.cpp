@@ -37,7 +37,7 @@ void PickupTruckplayerController::Start() {
     if (LevelFailed) LevelFailed->SetActive(false);
     TotalCollectCoins = 0;
 
-    const int mode = Prefs::GetInt("Mode");
+    const int mode = Prefs::GetInt(kModeKey);
     PickUpTruckPlayHandler* play = _pickUpTruckPlayHandler.get();
     if ((mode == 1 || mode == 2) && play && play->TerrainEnvironment) {
         const GameObject& tpl = *play->TerrainEnvironment;
@@ -77,7 +77,7 @@ PickupTruckplayerController::Choice PickupTruckplayerController::ChoiceFor(int m
 }
 
 GameObject* PickupTruckplayerController::LevelToBuild() const {
-    const Choice c = ChoiceFor(Prefs::GetInt("Mode"));
+    const Choice c = ChoiceFor(Prefs::GetInt(kModeKey));
     return c.number == 0 ? nullptr : (*c.levels)[static_cast<size_t>(c.number - 1)].get();
 }
 
@@ -124,7 +124,7 @@ void PickupTruckplayerController::OnVolumeEntered(GameObject& v) {
         const int runMs = play ? play->RunMilliseconds() : -1;
         if (play) play->RunFinishMs = runMs;
         int previousBest = -1;
-        if (IsValidMode(Prefs::GetInt("Mode")) && RecordLevelFinished(runMs, &previousBest) && play && play->NextButton)
+        if (IsValidMode(Prefs::GetInt(kModeKey)) && RecordLevelFinished(runMs, &previousBest) && play && play->NextButton)
             play->NextButton->SetActive(true);
         if (play) play->PreviousBestMs = previousBest;
         if (play) play->OnLvlCpmlt();

@@ -59,7 +59,7 @@ void PlayHud::UpdateOnScreenControls() {
 }
 
 MedalTimes PlayHud::CurrentMedals() const {
-    const int mode = Prefs::GetInt("Mode");
+    const int mode = Prefs::GetInt(kModeKey);
     if (!IsValidMode(mode)) return {};
     const auto& list = Medals[static_cast<size_t>(mode - 1)];
     const int level = Prefs::GetInt(KeysFor(mode).levelChoice);

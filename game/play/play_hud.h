@@ -6,6 +6,7 @@
 #include "engine/core/engine.h"
 #include "engine/ui/graphic.h"
 #include <glm/glm.hpp>
+#include "game/state/game_state.h"
 #include "game/state/run_times.h"
 
 namespace rb::game {
@@ -49,10 +50,9 @@ public:
     // The medal times of the level being played (zeros when unknown).
     MedalTimes CurrentMedals() const;
 
-    // "OnScreenControls": 0 Auto (the default), 1 On, 2 Off. Auto shows the on-screen controls until
-    // the player drives with keys or a pad, and again once a pointer touches the screen; the last
-    // way the player drove holds for the whole process.
-    static constexpr const char* kOnScreenControlsKey = "OnScreenControls";
+    // The setting under kOnScreenControlsKey (game_state.h): Auto, the default, shows the on-screen
+    // controls until the player drives with keys or a pad, and again once a pointer touches the
+    // screen; the last way the player drove holds for the whole process.
     static inline bool DrivenByKeys = false;
 
 private:

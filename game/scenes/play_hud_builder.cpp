@@ -36,7 +36,7 @@ GameObject* Dot(GameObject& map, const std::string& name, glm::vec2 at, glm::vec
 // The level being played, as the trigger handler will choose it: the stored choice, brought into
 // the mode's levels.
 const LevelData* CurrentLevel(const LevelSet& levels) {
-    const int mode = Prefs::GetInt("Mode");
+    const int mode = Prefs::GetInt(kModeKey);
     if (!IsValidMode(mode)) return nullptr;
     const auto& list = levels.Levels(mode);
     if (list.empty()) return nullptr;

@@ -7,6 +7,8 @@
 #include "engine/sdk/consent/consent.h"
 #include "engine/net/net_system.h"
 #include "engine/platform/platform.h"
+#include "game/services/google_ump_check.h"
+#include "game/services/reward_tags.h"
 
 namespace rb::game {
 
@@ -130,8 +132,8 @@ void AdsManager::GetPlayerConsent() {
                 m->ShowGdprConsentError();
             } else {
                 PrefBatch answer;  // one answer: never marked as asked with the other region
-                Prefs::SetString("IsUmpChecked", "Yes");
-                Prefs::SetString("PlayerRegion", "EEA");
+                Prefs::SetString(GoogleUmpCheck::kCheckedKey, "Yes");
+                Prefs::SetString(GoogleUmpCheck::kRegionKey, "EEA");
             }
             m->InitializeAdsWith_EEA();
         });
@@ -293,7 +295,7 @@ void AdsManager::ShowRewardedInterstitialAd() {
         rewardedInterstitialAd->Show([self](const sdk::Reward&) {
             if (AdsManager* m = self.get()) {
                 IsAdWatched = true;
-                m->RewardedAdFor = "Free_Coins";
+                m->RewardedAdFor = kRewardFreeCoins;
             }
         });
         return;
@@ -304,7 +306,7 @@ void AdsManager::ShowRewardedInterstitialAd() {
 
 void AdsManager::RewardedVideoAdResult(bool earned) {
     if (earned) IsAdWatched = true;
-    else RewardedAdFor = "AdNotAvailable";
+    else RewardedAdFor = kRewardAdNotAvailable;
 }
 
 void AdsManager::RewardedShowFailed() {

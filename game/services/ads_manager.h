@@ -7,6 +7,7 @@
 #include "engine/sdk/ads/ads.h"
 #include "game/services/banner_ad.h"
 #include "game/services/consent_state.h"
+#include "game/services/reward_tags.h"
 
 namespace rb::game {
 
@@ -37,8 +38,8 @@ public:
     Ref<GameObject> UpdateGdprConsentError;
     Ref<GameObject> NoInternetPopup;
 
-    // The reward hand-over: the asking screen's tag, and the flag a reward raises.
-    std::string RewardedAdFor = "None";
+    // The reward hand-over: the asking screen's tag (reward_tags.h), and the flag a reward raises.
+    std::string RewardedAdFor = kRewardNone;
     bool IsAdSdkInitialized = false;
     static inline bool IsAdWatched = false;
     int ReloadInterstitialAdAttempts = 0;

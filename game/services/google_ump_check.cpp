@@ -9,8 +9,8 @@
 namespace rb::game {
 
 namespace {
-constexpr const char* kChecked = "IsUmpChecked";
-constexpr const char* kRegion = "PlayerRegion";
+constexpr const char* kChecked = GoogleUmpCheck::kCheckedKey;
+constexpr const char* kRegion = GoogleUmpCheck::kRegionKey;
 
 // The settled question and its region are one answer: a kill between the two would leave a player
 // marked as asked with the other region's rules.

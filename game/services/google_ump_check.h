@@ -15,6 +15,10 @@ public:
     Ref<GameObject> Non_EEA_And_Unknown_RegionPrivacyHolder;
     Ref<GameObject> EEA_Region_AskingForConsentHolder;
     float TimeToLoadNextScene = 5.0f;
+    // The stored answer: whether the question was settled ("Yes"/"No") and the region it settled
+    // ("EEA"/"Non_EEA"). The ad manager writes the same two when the form is answered late.
+    static constexpr const char* kCheckedKey = "IsUmpChecked";
+    static constexpr const char* kRegionKey = "PlayerRegion";
 
     void Awake() override;
     void Start() override;

@@ -30,19 +30,19 @@ int RepairedUnlockCounter(const char* key) {
     return counter;
 }
 
-int CoinBalance() { return std::max(Prefs::GetInt("GameCoins"), 0); }
+int CoinBalance() { return std::max(Prefs::GetInt(kGameCoinsKey), 0); }
 
 int AddCoins(int amount) {
     const int64_t sum = int64_t{CoinBalance()} + amount;
     const int balance = static_cast<int>(std::clamp<int64_t>(sum, 0, INT_MAX));
-    Prefs::SetInt("GameCoins", balance);
+    Prefs::SetInt(kGameCoinsKey, balance);
     return balance;
 }
 
 bool RecordLevelFinished() { return RecordLevelFinished(-1, nullptr); }
 
 bool RecordLevelFinished(int runMs, int* previousBestMs) {
-    const int mode = Prefs::GetInt("Mode");
+    const int mode = Prefs::GetInt(kModeKey);
     const ModeKeys k = KeysFor(mode);
     // The marker, the unlock and the best time: one commit.
     PrefBatch finish;

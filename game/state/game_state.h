@@ -3,7 +3,19 @@
 
 namespace rb::game {
 
-// The play mode as stored under "Mode".
+// Stored keys read and written in more than one place. The literals are what players' stores already
+// hold; a misspelt key would read as 0 without a word, so every use goes through these.
+inline constexpr const char* kGameCoinsKey = "GameCoins";  // int: the coin balance
+inline constexpr const char* kModeKey = "Mode";            // int: the GameMode last chosen
+inline constexpr const char* kCarKey = "Car";              // int: the garage's truck index
+inline constexpr const char* kSoundKey = "Sound";          // string: kSoundOn or kSoundOff
+inline constexpr const char* kSoundOn = "On";
+inline constexpr const char* kSoundOff = "Off";
+inline constexpr const char* kControlNoKey = "ControlNo";  // int: the on-phone steering choice
+// int: the "On-screen controls" setting, 0 Auto, 1 On, 2 Off (written by the menu, read by the play HUD).
+inline constexpr const char* kOnScreenControlsKey = "OnScreenControls";
+
+// The play mode as stored under kModeKey.
 enum class GameMode { Tracks = 1, Stunt = 2, Spline = 3, Parking = 4 };
 
 // Each mode's three keys in the preference store.
@@ -48,7 +60,7 @@ struct ProcessState {
     }
 };
 
-// The coin balance under "GameCoins" as the game spends and shows it: a negative stored value (a
+// The coin balance under kGameCoinsKey as the game spends and shows it: a negative stored value (a
 // damaged store) counts as 0.
 int CoinBalance();
 // Adds `amount` (negative to spend) to the balance and stores it; the result stays between 0 and the

@@ -27,6 +27,7 @@
 #include "game/play/pick_up_truck_play_handler.h"
 #include "game/play/play_services.h"
 #include "game/scenes/main_scene.h"
+#include "game/services/reward_tags.h"
 #include "game/state/game_state.h"
 #include "game/state/pick_up_truck_loading.h"
 
@@ -268,7 +269,7 @@ const std::vector<Event>& Events() {
          {"GameCoins"},
          [](World& w) {
              w.OpenMenu();
-             w.menu.tag = "Free_Coins";
+             w.menu.tag = kRewardFreeCoins;
          },
          [](World& w) {
              w.menu.watched = true;

@@ -25,10 +25,10 @@ TEST_F(GarageTest, FreshInstallHasTheStartingBalanceAndTruckZeroReady) {
     Time::SetTimeScale(1e-5);  // as the play scene may leave it
     OpenMenu();
     EXPECT_EQ(Time::timeScale(), 1.0);
-    EXPECT_EQ(Prefs::GetInt("GameCoins"), 33350);
+    EXPECT_EQ(Prefs::GetInt(kGameCoinsKey), 33350);
     EXPECT_EQ(TextOf("TotalGameCoins"), "33350");
-    EXPECT_EQ(Prefs::GetInt("Car"), 0);
-    EXPECT_TRUE(Prefs::HasKey("Car"));
+    EXPECT_EQ(Prefs::GetInt(kCarKey), 0);
+    EXPECT_TRUE(Prefs::HasKey(kCarKey));
     EXPECT_EQ(ProcessState::PickupNo, 0);
     EXPECT_TRUE(Prefs::HasKey("Ad_WatchedForPickup_0"));
     EXPECT_FALSE(Prefs::HasKey("Ad_WatchedForPickup_1"));
@@ -42,8 +42,8 @@ TEST_F(GarageTest, FreshInstallHasTheStartingBalanceAndTruckZeroReady) {
 }
 
 TEST_F(GarageTest, RestoresTheStoredTruckAndBalance) {
-    Prefs::SetInt("GameCoins", 120);
-    Prefs::SetInt("Car", 2);
+    Prefs::SetInt(kGameCoinsKey, 120);
+    Prefs::SetInt(kCarKey, 2);
     OpenMenu();
     EXPECT_EQ(TextOf("TotalGameCoins"), "120");
     EXPECT_EQ(ProcessState::PickupNo, 2);
@@ -55,10 +55,10 @@ TEST_F(GarageTest, RestoresTheStoredTruckAndBalance) {
 }
 
 TEST_F(GarageTest, AStoredTruckOutsideTheListFallsBackToTheFirst) {
-    Prefs::SetInt("Car", 17);
+    Prefs::SetInt(kCarKey, 17);
     OpenMenu();
     EXPECT_EQ(ProcessState::PickupNo, 0);
-    EXPECT_EQ(Prefs::GetInt("Car"), 0);
+    EXPECT_EQ(Prefs::GetInt(kCarKey), 0);
     EXPECT_TRUE(ModelShown(0));
 }
 
@@ -79,7 +79,7 @@ TEST_F(GarageTest, SelectionShowsTheTruckStoresItAndAppliesItsLockState) {
     int previous = 0;
     for (const Case& c : cases) {
         ASSERT_TRUE(Click("SelectPickup" + std::to_string(c.truck)));
-        EXPECT_EQ(Prefs::GetInt("Car"), c.truck);  // stored at once, locked or not
+        EXPECT_EQ(Prefs::GetInt(kCarKey), c.truck);  // stored at once, locked or not
         EXPECT_EQ(ProcessState::PickupNo, c.truck);
         EXPECT_TRUE(ModelShown(c.truck));
         if (previous != c.truck) {
@@ -126,7 +126,7 @@ TEST_F(GarageTest, BuyingAtExactlyTheBalanceLeavesZeroAndMakesTheTruckUsable) {
     EXPECT_TRUE(Active("Unlock_Panel"));
     EXPECT_FALSE(Clickable("SelectPickup1"));  // the question shields the garage
     ASSERT_TRUE(Click("OnBuyPickup_CoinsClick"));
-    EXPECT_EQ(Prefs::GetInt("GameCoins"), 0);
+    EXPECT_EQ(Prefs::GetInt(kGameCoinsKey), 0);
     EXPECT_EQ(TextOf("TotalGameCoins"), "0");
     EXPECT_EQ(Prefs::GetInt("Buy_Pickup2"), 2);
     EXPECT_FALSE(Active("Unlock_Panel"));
@@ -140,8 +140,8 @@ TEST_F(GarageTest, BuyingAtExactlyTheBalanceLeavesZeroAndMakesTheTruckUsable) {
 }
 
 TEST_F(GarageTest, ANegativeStoredBalanceShowsZeroAndBuysNothing) {
-    Prefs::SetInt("GameCoins", -5000);  // a damaged or hand-edited store
-    Prefs::SetInt("Car", 1);
+    Prefs::SetInt(kGameCoinsKey, -5000);  // a damaged or hand-edited store
+    Prefs::SetInt(kCarKey, 1);
     OpenGarage();
     EXPECT_EQ(TextOf("TotalGameCoins"), "0");
     ASSERT_TRUE(Click("BuyButton"));
@@ -152,7 +152,7 @@ TEST_F(GarageTest, ANegativeStoredBalanceShowsZeroAndBuysNothing) {
     menu().OnWhichButtonClick("WatchVideoAd");
     services.Reward();
     Frames(1);
-    EXPECT_EQ(Prefs::GetInt("GameCoins"), 500);
+    EXPECT_EQ(Prefs::GetInt(kGameCoinsKey), 500);
     EXPECT_EQ(TextOf("TotalGameCoins"), "500");
 }
 
@@ -163,7 +163,7 @@ TEST_F(GarageTest, NotEnoughCoinsShowsTheNoticeForTwoSecondsAndChangesNothing) {
     ASSERT_TRUE(Click("OnBuyPickup_CoinsClick"));
     EXPECT_TRUE(Active("NoMoneyPopUp"));
     EXPECT_TRUE(Clickable("CloseCondition"));  // a notice: the pointer passes through
-    EXPECT_EQ(Prefs::GetInt("GameCoins"), 33350);
+    EXPECT_EQ(Prefs::GetInt(kGameCoinsKey), 33350);
     EXPECT_FALSE(Prefs::HasKey("Buy_Pickup4"));
     EXPECT_TRUE(Active("Unlock_Panel"));
     RunFor(1.95);
@@ -194,7 +194,7 @@ TEST_F(GarageTest, ThreeRewardedAdsUnlockATruckThatAsksForThree) {
         EXPECT_EQ(Active("Unlock_Panel"), watched < 3) << watched;
         EXPECT_EQ(Active("PlayButton"), watched == 3) << watched;
     }
-    EXPECT_EQ(Prefs::GetInt("GameCoins"), 33350);
+    EXPECT_EQ(Prefs::GetInt(kGameCoinsKey), 33350);
     EXPECT_FALSE(Prefs::HasKey("Buy_Pickup1"));
 
     // A new process keeps the truck unlocked.
@@ -212,7 +212,7 @@ TEST_F(GarageTest, NoRewardedAdMeansNoChange) {
     ASSERT_TRUE(Click("SelectPickup1"));
     ASSERT_TRUE(Click("BuyButton"));
     ASSERT_TRUE(Click("VehicleUnlock_AD"));
-    EXPECT_EQ(services.tag, "AdNotAvailable");
+    EXPECT_EQ(services.tag, kRewardAdNotAvailable);
     Frames(3);
     EXPECT_EQ(Prefs::GetInt("Ad_WatchedForPickup_1"), 3);
     EXPECT_TRUE(Active("Unlock_Panel"));
@@ -221,11 +221,11 @@ TEST_F(GarageTest, NoRewardedAdMeansNoChange) {
 TEST_F(GarageTest, TheGarageTakesOnlyItsOwnReward) {
     OpenGarage();
     ASSERT_TRUE(Click("SelectPickup1"));
-    services.tag = "Free_Coins";
+    services.tag = kRewardFreeCoins;
     services.Reward();
     Frames(1);
     // The menu paid its coins; the garage counted no ad.
-    EXPECT_EQ(Prefs::GetInt("GameCoins"), 33850);
+    EXPECT_EQ(Prefs::GetInt(kGameCoinsKey), 33850);
     EXPECT_EQ(Prefs::GetInt("Ad_WatchedForPickup_1"), 3);
 }
 

@@ -26,7 +26,7 @@ TEST_F(MenuTest, FreshInstallOpensLevelOneOfEveryModeAndCreatesTheCounters) {
         EXPECT_FALSE(second->interactable()) << prefix;
         EXPECT_TRUE(second->FindChild("LockImage")->activeSelf()) << prefix;
     }
-    EXPECT_FALSE(Prefs::HasKey("Mode"));
+    EXPECT_FALSE(Prefs::HasKey(kModeKey));
 }
 
 TEST_F(MenuTest, UnlockCountersSetLocksMarksAndTexts) {
@@ -63,11 +63,11 @@ TEST_F(MenuTest, UnlockCountersSetLocksMarksAndTexts) {
 
 TEST_F(MenuTest, ALevelButtonStoresItsLevelAndLoadsThePlaySceneFourSecondsLater) {
     OpenMenu();
-    Prefs::SetInt("Mode", 3);
+    Prefs::SetInt(kModeKey, 3);
     for (int m = 0; m < 4; ++m) Prefs::SetInt(KeysFor(m + 1).unlockCounter, 10);
     menu().SplineRoadLev(7);
     EXPECT_EQ(Prefs::GetInt("LevelSpline"), 7);
-    EXPECT_EQ(Prefs::GetInt("Mode"), 3);  // the level choice leaves the mode alone
+    EXPECT_EQ(Prefs::GetInt(kModeKey), 3);  // the level choice leaves the mode alone
     EXPECT_TRUE(Active("Loading"));
     RunFor(0.98);
     EXPECT_EQ(services.interstitials, 0);
@@ -166,7 +166,7 @@ TEST_F(MenuTest, BackButtonReturnsFromLevelsWithoutAnAdAndFromModesWithOne) {
     EXPECT_TRUE(services.Logged("show 2"));
     ASSERT_TRUE(Click("OnModeSelection1"));
     EXPECT_TRUE(Active("LevelTracksPanel"));
-    EXPECT_EQ(Prefs::GetInt("Mode"), 1);
+    EXPECT_EQ(Prefs::GetInt(kModeKey), 1);
 
     ASSERT_TRUE(Click("BackButton"));
     EXPECT_FALSE(Active("LevelTracksPanel"));
@@ -208,10 +208,10 @@ TEST_F(MenuTest, OnceALevelIsChosenTheLoadingScreenStaysAndTheMenusTakeNoInput) 
     menu().StuntLev(2);
     menu().OnWhichButtonClick("BackButton");
     menu().OnModeSelection(2);
-    EXPECT_EQ(Prefs::GetInt("Car"), 0);
+    EXPECT_EQ(Prefs::GetInt(kCarKey), 0);
     EXPECT_EQ(Prefs::GetInt("Level"), 3);
     EXPECT_FALSE(Prefs::HasKey("LevelStunt"));
-    EXPECT_EQ(Prefs::GetInt("Mode"), 1);
+    EXPECT_EQ(Prefs::GetInt(kModeKey), 1);
     EXPECT_TRUE(Active("LevelTracksPanel"));
 
     RunFor(1.5);  // the step BACK started is over: it leaves the loading screen to the level
@@ -227,16 +227,16 @@ TEST_F(MenuTest, FreeCoinsPayFiveHundredOnceAndShowTheCongratulation) {
     EXPECT_TRUE(Active("VideoAdPopUp"));
     ASSERT_TRUE(Click("WatchVideoAd"));
     EXPECT_EQ(services.rewardedShows, 1);
-    EXPECT_EQ(services.tag, "Free_Coins");
+    EXPECT_EQ(services.tag, kRewardFreeCoins);
     services.Reward();
     Frames(1);
-    EXPECT_EQ(Prefs::GetInt("GameCoins"), 33350 + 500);
+    EXPECT_EQ(Prefs::GetInt(kGameCoinsKey), 33350 + 500);
     EXPECT_EQ(TextOf("TotalGameCoins"), "33850");
     EXPECT_FALSE(services.watched);
     EXPECT_EQ(services.tag, "");
     EXPECT_TRUE(Active("CongoPopUp"));
     Frames(5);
-    EXPECT_EQ(Prefs::GetInt("GameCoins"), 33850);
+    EXPECT_EQ(Prefs::GetInt(kGameCoinsKey), 33850);
     RunFor(2.0);
     EXPECT_FALSE(Active("CongoPopUp"));
 }
@@ -246,20 +246,20 @@ TEST_F(MenuTest, FreeCoinsWithoutAnAdPayNothing) {
     OpenMenu();
     menu().OnWhichButtonClick("WatchVideoAd");
     // The tag is written after the show, so it reads "Free_Coins" with the flag clear.
-    EXPECT_EQ(services.tag, "Free_Coins");
+    EXPECT_EQ(services.tag, kRewardFreeCoins);
     Frames(3);
-    EXPECT_EQ(Prefs::GetInt("GameCoins"), 33350);
+    EXPECT_EQ(Prefs::GetInt(kGameCoinsKey), 33350);
     EXPECT_FALSE(Active("CongoPopUp"));
 }
 
 TEST_F(MenuTest, RewardsForOtherScreensAreLeftAlone) {
     OpenMenu();
-    services.tag = "DoubleReward";
+    services.tag = kRewardDoubleReward;
     services.Reward();
     Frames(3);
     EXPECT_TRUE(services.watched);
-    EXPECT_EQ(services.tag, "DoubleReward");
-    EXPECT_EQ(Prefs::GetInt("GameCoins"), 33350);
+    EXPECT_EQ(services.tag, kRewardDoubleReward);
+    EXPECT_EQ(Prefs::GetInt(kGameCoinsKey), 33350);
 }
 
 TEST_F(MenuTest, UnknownButtonNamesDoNothing) {
@@ -331,7 +331,7 @@ TEST_F(MenuTest, ModeChoiceAfterALevelRunTriesTheHouseAdOnce) {
     menu().OnModeSelection(2);
     EXPECT_FALSE(Active("ModeSelectionPanel"));
     EXPECT_FALSE(Active("LevelStuntPanel"));
-    EXPECT_FALSE(Prefs::HasKey("Mode"));
+    EXPECT_FALSE(Prefs::HasKey(kModeKey));
     RunFor(0.47);
     EXPECT_FALSE(Active("AdHolder"));
     RunFor(0.04);
@@ -340,7 +340,7 @@ TEST_F(MenuTest, ModeChoiceAfterALevelRunTriesTheHouseAdOnce) {
     EXPECT_TRUE(Active("AdHolder"));
     EXPECT_FALSE(houseAd.CanShowAd());
     EXPECT_FALSE(Clickable("StuntLev1"));
-    EXPECT_EQ(Prefs::GetInt("Mode"), 2);
+    EXPECT_EQ(Prefs::GetInt(kModeKey), 2);
     EXPECT_FALSE(ProcessState::IsAd);
 
     // The second choice of the visit: the panel at once, no house ad.

@@ -15,6 +15,7 @@
 #include "game/menu/game_setting.h"
 #include "game/menu/menu_services.h"
 #include "game/menu/sound_manager.h"
+#include "game/services/reward_tags.h"
 #include "game/scenes/main_scene.h"
 #include "game/state/game_state.h"
 #include "game/state/pick_up_truck_loading.h"
@@ -54,11 +55,11 @@ public:
     bool MoveOnAfterAd() override { return moveOnAt_ >= 0 && Engine::Current().time().realtimeSinceStartup >= moveOnAt_ - 1e-9; }
     void ShowRewardedVideoAd() override {
         ++rewardedShows;
-        if (!rewardedFills) tag = "AdNotAvailable";
+        if (!rewardedFills) tag = kRewardAdNotAvailable;
     }
     void ShowRewardedInterstitialAd() override {
         ++rewardedInterstitialShows;
-        if (!rewardedFills) tag = "AdNotAvailable";
+        if (!rewardedFills) tag = kRewardAdNotAvailable;
     }
     std::string RewardedAdFor() override { return tag; }
     void SetRewardedAdFor(const std::string& t) override { tag = t; }

@@ -21,10 +21,10 @@ protected:
 
 TEST_F(SettingsTest, FreshInstallStoresTheDefaultsAndAppliesTheDayLook) {
     OpenMenu();
-    EXPECT_EQ(Prefs::GetString("Sound"), "On");
-    EXPECT_EQ(Prefs::GetInt("QualitySetting"), 0);
-    EXPECT_TRUE(Prefs::HasKey("QualitySetting"));
-    EXPECT_TRUE(Prefs::HasKey("WhichWeatherSelected"));
+    EXPECT_EQ(Prefs::GetString(kSoundKey), "On");
+    EXPECT_EQ(Prefs::GetInt(GameSetting::kQualityKey), 0);
+    EXPECT_TRUE(Prefs::HasKey(GameSetting::kQualityKey));
+    EXPECT_TRUE(Prefs::HasKey(GameSetting::kWeatherKey));
     EXPECT_EQ(QualitySettings::GetQualityLevel(), 0);
     EXPECT_TRUE(Mark("HighLightQuality0"));
     EXPECT_FALSE(Mark("HighLightQuality1"));
@@ -42,7 +42,7 @@ TEST_F(SettingsTest, FreshInstallStoresTheDefaultsAndAppliesTheDayLook) {
 }
 
 TEST_F(SettingsTest, AStoredOffSilencesEverySoundFromTheFirstFrame) {
-    Prefs::SetString("Sound", "Off");
+    Prefs::SetString(kSoundKey, "Off");
     MakeEngine();
     engine->StartScene(1);
     // Before the first frame: the scene woke with the pause already set.
@@ -50,7 +50,7 @@ TEST_F(SettingsTest, AStoredOffSilencesEverySoundFromTheFirstFrame) {
     engine->Frame();
     EXPECT_TRUE(AudioListener::pause());
     EXPECT_TRUE(GameSetting::IsSound);
-    EXPECT_EQ(Prefs::GetString("Sound"), "Off");
+    EXPECT_EQ(Prefs::GetString(kSoundKey), "Off");
     EXPECT_TRUE(Mark("HighLightSound1"));
     EXPECT_FALSE(Mark("HighLightSound0"));
     auto* music = SoundManager::SoundManagerInstance->GetComponent<AudioSource>();
@@ -58,12 +58,12 @@ TEST_F(SettingsTest, AStoredOffSilencesEverySoundFromTheFirstFrame) {
 }
 
 TEST_F(SettingsTest, SoundButtonsAndOddStoredValues) {
-    Prefs::SetString("Sound", "maybe");
+    Prefs::SetString(kSoundKey, "maybe");
     OpenMenu();
-    EXPECT_EQ(Prefs::GetString("Sound"), "On");
+    EXPECT_EQ(Prefs::GetString(kSoundKey), "On");
     settings().SoundOff();
     EXPECT_TRUE(AudioListener::pause());
-    EXPECT_EQ(Prefs::GetString("Sound"), "Off");
+    EXPECT_EQ(Prefs::GetString(kSoundKey), "Off");
     EXPECT_TRUE(Mark("HighLightSound1"));
     settings().SoundOn();
     EXPECT_FALSE(AudioListener::pause());
@@ -79,13 +79,13 @@ TEST_F(SettingsTest, QualityChoicesMapToEngineLevelsAndOthersChangeNothing) {
     for (const auto& v : valid) {
         settings().QualitySetting(v.choice);
         EXPECT_EQ(QualitySettings::GetQualityLevel(), v.level);
-        EXPECT_EQ(Prefs::GetInt("QualitySetting"), v.choice);
+        EXPECT_EQ(Prefs::GetInt(GameSetting::kQualityKey), v.choice);
         for (int q = 0; q < 3; ++q) EXPECT_EQ(Mark("HighLightQuality" + std::to_string(q)), q == v.choice);
     }
     for (int bad : {3, -1, 100}) {
         settings().QualitySetting(bad);
         EXPECT_EQ(QualitySettings::GetQualityLevel(), 4);
-        EXPECT_EQ(Prefs::GetInt("QualitySetting"), 2);
+        EXPECT_EQ(Prefs::GetInt(GameSetting::kQualityKey), 2);
         EXPECT_TRUE(Mark("HighLightQuality2"));
     }
 }
@@ -101,7 +101,7 @@ TEST_F(SettingsTest, WeatherSwitchesTheShowroomAndTheNextLevelRun) {
     for (const Case& c : cases) {
         ASSERT_TRUE(Click("OnSettingClick"));
         ASSERT_TRUE(Click("WeatherAffect" + std::to_string(c.weather)));
-        EXPECT_EQ(Prefs::GetInt("WhichWeatherSelected"), c.weather);
+        EXPECT_EQ(Prefs::GetInt(GameSetting::kWeatherKey), c.weather);
         EXPECT_EQ(ProcessState::WhichWeather, c.weather);
         EXPECT_FLOAT_EQ(SunIntensity(), c.sun);
         EXPECT_EQ(Look().skybox, c.night ? settings().SkyboxNight : settings().SkyboxDay);
@@ -117,13 +117,13 @@ TEST_F(SettingsTest, WeatherSwitchesTheShowroomAndTheNextLevelRun) {
     // Any other value only reaches the play scene's weather.
     settings().WeatherAffect(5);
     EXPECT_EQ(ProcessState::WhichWeather, 5);
-    EXPECT_EQ(Prefs::GetInt("WhichWeatherSelected"), 1);
+    EXPECT_EQ(Prefs::GetInt(GameSetting::kWeatherKey), 1);
     EXPECT_TRUE(Mark("HighLightWeather1"));
 }
 
 TEST_F(SettingsTest, StoredChoicesApplyAtTheNextStart) {
-    Prefs::SetInt("QualitySetting", 1);
-    Prefs::SetInt("WhichWeatherSelected", 2);
+    Prefs::SetInt(GameSetting::kQualityKey, 1);
+    Prefs::SetInt(GameSetting::kWeatherKey, 2);
     OpenMenu();
     EXPECT_EQ(QualitySettings::GetQualityLevel(), 2);
     EXPECT_EQ(ProcessState::WhichWeather, 2);

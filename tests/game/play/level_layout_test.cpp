@@ -38,7 +38,7 @@ TEST_F(Layout, CheckpointsShowOneAtATimeAndTheArrowPointsAtTheNext) {
     levelManager* lm = nullptr;
     std::vector<GameObject*> cps;
     GameObject* arrow = nullptr;
-    Prefs::SetInt("Car", 1);
+    Prefs::SetInt(kCarKey, 1);
     Open([&](Scene& s) {
         auto* h = s.CreateObject("Controller")->AddComponent<PickUpTruckPlayHandler>();
         arrow = s.CreateObject("Arrow1");

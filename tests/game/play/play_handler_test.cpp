@@ -101,7 +101,7 @@ struct MiniPlay : PlayWorld {
     }
     // Starts the scene with the given mode, level and truck stored.
     void StartRun(int mode = 1, int level = 1, int truckIndex = 1) {
-        Prefs::SetInt("Mode", mode);
+        Prefs::SetInt(kModeKey, mode);
         if (IsValidMode(mode)) Prefs::SetInt(KeysFor(mode).levelChoice, level);
         ProcessState::PickupNo = truckIndex;
         engine->RegisterScene(1, "MainScene", [](Scene&) {});
@@ -119,7 +119,7 @@ struct MiniPlay : PlayWorld {
         services.watched = true;
         engine->Frame();
     }
-    int Coins() { return Prefs::GetInt("GameCoins"); }
+    int Coins() { return Prefs::GetInt(kGameCoinsKey); }
 };
 
 TEST_F(MiniPlay, SceneStartActivatesTheChosenTruckWithItsEngineOffAndWritesFirstRunDefaults) {
@@ -128,8 +128,8 @@ TEST_F(MiniPlay, SceneStartActivatesTheChosenTruckWithItsEngineOffAndWritesFirst
     EXPECT_FALSE(otherTruck->activeSelf());
     EXPECT_FALSE(truck->GetComponent<VehicleController>()->engineOn());
     EXPECT_EQ(h->Timer, 260);
-    EXPECT_EQ(Prefs::GetInt("ControlNo", -1), 0);
-    EXPECT_EQ(Prefs::GetString("Sound"), "On");
+    EXPECT_EQ(Prefs::GetInt(kControlNoKey, -1), 0);
+    EXPECT_EQ(Prefs::GetString(kSoundKey), "On");
     EXPECT_FALSE(h->PausePanel->activeSelf());
     EXPECT_TRUE(ProcessState::IsFromPlayScene);
     EXPECT_TRUE(ProcessState::IsAd);
@@ -146,10 +146,10 @@ TEST_F(MiniPlay, SceneStartActivatesTheChosenTruckWithItsEngineOffAndWritesFirst
 }
 
 TEST_F(MiniPlay, StoredSoundOffLeavesTheAudioPauseAlone) {
-    Prefs::SetString("Sound", "Off");
+    Prefs::SetString(kSoundKey, "Off");
     engine->System<AudioSystem>().SetPause(true);
     StartRun();
-    EXPECT_EQ(Prefs::GetString("Sound"), "Off");
+    EXPECT_EQ(Prefs::GetString(kSoundKey), "Off");
     EXPECT_TRUE(engine->System<AudioSystem>().paused());
 }
 
@@ -182,11 +182,11 @@ TEST_F(MiniPlay, OnlyAUsableTruckDrivesElseTruckZeroAndThatChoiceIsStored) {
         Prefs::Use(store.get());
         if (c.adsKey >= 0) Prefs::SetInt(AdWatchedForPickupKey(1), c.adsKey);
         if (c.bought >= 0) Prefs::SetInt(BuyPickupKey(1), c.bought);
-        Prefs::SetInt("Car", c.car);
+        Prefs::SetInt(kCarKey, c.car);
         ProcessState::PickupNoFromCommandLine = c.fromCommandLine;
         StartRun(1, 1, c.chosen);
         EXPECT_EQ(ProcessState::PickupNo, c.drives);
-        EXPECT_EQ(Prefs::GetInt("Car"), c.drives);
+        EXPECT_EQ(Prefs::GetInt(kCarKey), c.drives);
         EXPECT_EQ(truck->activeSelf(), c.drives == 1);
         EXPECT_EQ(otherTruck->activeSelf(), c.drives == 0);
         EXPECT_EQ(services.events.back(), "truck " + std::to_string(c.drives));
@@ -318,7 +318,7 @@ TEST_F(MiniPlay, AFailureIsHandledOnceAndNeverOverAWonLevel) {
 }
 
 TEST_F(MiniPlay, SingleRewardIsPaidOnceAndThenShowsTheWaysOut) {
-    Prefs::SetInt("GameCoins", 500);
+    Prefs::SetInt(kGameCoinsKey, 500);
     StartRun();
     h->TotalLevelCoins = 1100;
     h->OnLvlCpmlt();
@@ -332,14 +332,14 @@ TEST_F(MiniPlay, SingleRewardIsPaidOnceAndThenShowsTheWaysOut) {
 }
 
 TEST_F(MiniPlay, DoubledRewardAddsExactlyTwiceAndShowsTheDoubledFigure) {
-    Prefs::SetInt("GameCoins", 500);
+    Prefs::SetInt(kGameCoinsKey, 500);
     StartRun();
     h->TotalLevelCoins = 1150;
     h->OnLvlCpmlt();
     FinishSequence();
     h->PlayUiButtons("OnDoubleReward");
     EXPECT_TRUE(services.Called("ShowRewardedVideoAd"));
-    EXPECT_EQ(services.tag, "DoubleReward");
+    EXPECT_EQ(services.tag, kRewardDoubleReward);
     services.watched = true;  // the ad paid out
     engine->Frame();
     EXPECT_EQ(Coins(), 500 + 2300);
@@ -361,14 +361,14 @@ TEST_F(MiniPlay, NoAdForTheDoubledRewardShowsNothingAndKeepsTheOffer) {
     h->OnLvlCpmlt();
     FinishSequence();
     h->PlayUiButtons("OnDoubleReward");
-    EXPECT_EQ(services.tag, "DoubleReward");  // written after the request
+    EXPECT_EQ(services.tag, kRewardDoubleReward);  // written after the request
     RunReal(0.5);
     EXPECT_FALSE(h->SorryPopUp->activeSelf());
     EXPECT_TRUE(h->DoubleRewardBtn->activeSelf());
 }
 
 TEST_F(MiniPlay, AdNotAvailableShowsTheSorryPopUpOnce) {
-    services.tag = "AdNotAvailable";  // left by the menu before the run
+    services.tag = kRewardAdNotAvailable;  // left by the menu before the run
     StartRun();
     EXPECT_TRUE(h->SorryPopUp->activeSelf());
     EXPECT_EQ(services.tag, "");
@@ -379,9 +379,9 @@ TEST_F(MiniPlay, AdNotAvailableShowsTheSorryPopUpOnce) {
 }
 
 TEST_F(MiniPlay, ARewardWithAForeignTagIsConsumedWithoutEffect) {
-    Prefs::SetInt("GameCoins", 10);
+    Prefs::SetInt(kGameCoinsKey, 10);
     StartRun();
-    services.tag = "Free_Coins";
+    services.tag = kRewardFreeCoins;
     services.watched = true;
     engine->Frame();
     EXPECT_FALSE(services.watched);
@@ -395,7 +395,7 @@ TEST_F(MiniPlay, AContinueOpensTheRewindPanelAndTheRewindControlsEndTheFailure) 
     h->OnLvlFail();
     FinishSequence();
     h->PlayUiButtons("OnVideoAd_FailPanel");
-    EXPECT_EQ(services.tag, "ResumeMission");
+    EXPECT_EQ(services.tag, kRewardResumeMission);
     services.watched = true;
     engine->Frame();
     EXPECT_TRUE(h->PanelRewinder->activeSelf());
@@ -483,7 +483,7 @@ TEST_F(MiniPlay, NoRewindsOutsideAContinue) {
     engine->Frame();
     EXPECT_FALSE(h->_shoot3DManager->m_is_rewinding);
     // A continue's reward with no failure being handled grants nothing.
-    services.tag = "ResumeMission";
+    services.tag = kRewardResumeMission;
     services.watched = true;
     engine->Frame();
     EXPECT_FALSE(h->PanelRewinder->activeSelf());
@@ -700,9 +700,9 @@ TEST_F(MiniPlay, SoundSwitch) {
         bool paused;
     };
     for (const Case c : {Case{"On", "Off", true}, Case{"Off", "On", false}, Case{"Loud", "On", false}}) {
-        Prefs::SetString("Sound", c.stored);
+        Prefs::SetString(kSoundKey, c.stored);
         h->SoundOnOff();
-        EXPECT_EQ(Prefs::GetString("Sound"), c.written) << c.stored;
+        EXPECT_EQ(Prefs::GetString(kSoundKey), c.written) << c.stored;
         EXPECT_EQ(engine->System<AudioSystem>().paused(), c.paused) << c.stored;
     }
 }

@@ -46,9 +46,9 @@ void PlayWorld::RunGame(double seconds) {
 }
 
 PickUpTruckPlayHandler* PlayWorld::OpenPlayScene(int mode, int level, int truck, int frames) {
-    Prefs::SetInt("Mode", mode);
+    Prefs::SetInt(kModeKey, mode);
     Prefs::SetInt(KeysFor(mode).levelChoice, level);
-    Prefs::SetInt("Car", truck);
+    Prefs::SetInt(kCarKey, truck);
     ProcessState::PickupNo = truck;
     // The player owns the truck (bought with coins): the play scene drives no other kind.
     Prefs::SetInt(BuyPickupKey(truck), truck);

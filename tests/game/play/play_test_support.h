@@ -9,6 +9,7 @@
 #include "engine/prefs/prefs.h"
 #include "game/play/pick_up_truck_play_handler.h"
 #include "game/play/play_services.h"
+#include "game/services/reward_tags.h"
 
 namespace rb::game::testing {
 
@@ -25,7 +26,7 @@ public:
     bool MoveOnAfterAd() override { return moveOn; }
     void ShowRewardedVideoAd() override {
         calls.push_back("ShowRewardedVideoAd");
-        if (!rewardedFill) tag = "AdNotAvailable";
+        if (!rewardedFill) tag = kRewardAdNotAvailable;
     }
     std::string RewardedAdFor() override { return tag; }
     void SetRewardedAdFor(const std::string& t) override { tag = t; }

@@ -131,7 +131,7 @@ struct TriggerWorld : PlayWorld {
         c->PlayerStartingPosition_Parking = {Start(500)};
     }
     void StartRun(int mode, int level) {
-        Prefs::SetInt("Mode", mode);
+        Prefs::SetInt(kModeKey, mode);
         Prefs::SetInt(KeysFor(mode).levelChoice, level);
         engine->RegisterScene(2, "PlayScene", [this](Scene& s) { Build(s); });
         engine->StartScene(2);

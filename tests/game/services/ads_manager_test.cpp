@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/sdk/consent/consent.h"
+#include "game/services/google_ump_check.h"
+#include "game/services/reward_tags.h"
 #include "tests/game/services/services_test_support.h"
 
 namespace rb {
@@ -13,6 +15,11 @@ using game::BannerAd;
 using game::BannerPositions;
 using game::BannerSizes;
 using game::ConsentState;
+using game::GoogleUmpCheck;
+using game::kRewardAdNotAvailable;
+using game::kRewardDoubleReward;
+using game::kRewardFreeCoins;
+using game::kRewardResumeMission;
 using sdk::AdFormat;
 using sdk::AdNetwork;
 using sdk::TestAdUnits;
@@ -129,7 +136,7 @@ TEST_F(AdsManagerTest, EmptyOrUnknownUnitsFailAndBackOffWithoutCrashing) {
     EXPECT_EQ(m.ReloadInterstitialAdAttempts, 2);
     EXPECT_EQ(m.ReloadRewardedAdAttempts, 2);
     m.ShowRewardedVideoAd();
-    EXPECT_EQ(m.RewardedAdFor, "AdNotAvailable");
+    EXPECT_EQ(m.RewardedAdFor, kRewardAdNotAvailable);
 }
 
 // ---- interstitial step
@@ -182,9 +189,9 @@ TEST_F(AdsManagerTest, RewardedVideoWithNoAdReportsAdNotAvailableBeforeReturning
     testing::SetSetting("ads.fill", "0");
     AdsManager& m = Started();
     const int loads = Loads(AdFormat::Rewarded);
-    m.RewardedAdFor = "Free_Coins";
+    m.RewardedAdFor = kRewardFreeCoins;
     m.ShowRewardedVideoAd();
-    EXPECT_EQ(m.RewardedAdFor, "AdNotAvailable");
+    EXPECT_EQ(m.RewardedAdFor, kRewardAdNotAvailable);
     EXPECT_FALSE(AdsManager::IsAdWatched);
     EXPECT_EQ(Loads(AdFormat::Rewarded), loads + 1);
 }
@@ -199,10 +206,10 @@ TEST_F(AdsManagerTest, ARewardedShowThatFailsEndsAsNoFillWould) {
         const char* tagAtTheEnd;
     };
     const Case cases[] = {
-        {"ResumeMission", nullptr, "AdNotAvailable"},
-        {"Unlock_Vehicle", nullptr, "AdNotAvailable"},
-        {"", "DoubleReward", "DoubleReward"},
-        {"None", "Free_Coins", "Free_Coins"},
+        {kRewardResumeMission, nullptr, kRewardAdNotAvailable},
+        {"Unlock_Vehicle", nullptr, kRewardAdNotAvailable},
+        {"", kRewardDoubleReward, kRewardDoubleReward},
+        {"None", kRewardFreeCoins, kRewardFreeCoins},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tagBefore);
@@ -236,7 +243,7 @@ TEST_F(AdsManagerTest, RewardedAdsRaiseTheFlagOnlyWhenWatchedToTheEnd) {
         {"rewarded closed early", false, 2.0, "AdSkip", false, "Unlock_Vehicle"},
         {"rewarded watched", false, 5.0, "AdClose", true, "Unlock_Vehicle"},
         {"rewarded interstitial closed early", true, 2.0, "AdSkip", false, "Unlock_Vehicle"},
-        {"rewarded interstitial watched", true, 5.0, "AdClose", true, "Free_Coins"},
+        {"rewarded interstitial watched", true, 5.0, "AdClose", true, kRewardFreeCoins},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -447,16 +454,16 @@ TEST_F(AdsManagerTest, ConsentFlowStoresTheAnswerOnlyWhenTheFormClosedWithoutErr
             EXPECT_FALSE(m.IsAdSdkInitialized);  // the network waits for the form
             ASSERT_EQ(Click("ConsentAccept"), "");
             engine().RunFor(0.6);
-            EXPECT_EQ(Prefs::GetString("IsUmpChecked"), "Yes");
-            EXPECT_EQ(Prefs::GetString("PlayerRegion"), "EEA");
+            EXPECT_EQ(Prefs::GetString(GoogleUmpCheck::kCheckedKey), "Yes");
+            EXPECT_EQ(Prefs::GetString(GoogleUmpCheck::kRegionKey), "EEA");
             EXPECT_FALSE(Active("UpdateGdprConsentError"));
         } else {
             ASSERT_TRUE(RunUntil([&] { return Active("UpdateGdprConsentError"); }, 2.0));
             const double shownAt = now();
             ASSERT_TRUE(RunUntil([&] { return !Active("UpdateGdprConsentError"); }, 4.0));
             EXPECT_NEAR(now() - shownAt, 3.0, 1.0 / 60.0 + 1e-9);
-            EXPECT_FALSE(Prefs::HasKey("IsUmpChecked"));
-            EXPECT_FALSE(Prefs::HasKey("PlayerRegion"));
+            EXPECT_FALSE(Prefs::HasKey(GoogleUmpCheck::kCheckedKey));
+            EXPECT_FALSE(Prefs::HasKey(GoogleUmpCheck::kRegionKey));
             if (c.networkDown) testing::SetSetting("net.reachable", "1");
         }
         ASSERT_TRUE(RunUntil([&] { return m.IsAdSdkInitialized; }, 2.0));  // started either way

@@ -33,8 +33,8 @@ protected:
         return now() - from;
     }
     void ReturningPlayer(const char* region) {
-        Prefs::SetString("IsUmpChecked", "Yes");
-        Prefs::SetString("PlayerRegion", region);
+        Prefs::SetString(GoogleUmpCheck::kCheckedKey, "Yes");
+        Prefs::SetString(GoogleUmpCheck::kRegionKey, region);
     }
     int crossPromotionStarts_ = 0;
 };
@@ -42,8 +42,8 @@ protected:
 TEST_F(ConsentGateTest, FreshInstallOutsideTheEeaAgreesToTheNoticeAndMovesOn) {
     StartGate();
     engine().Frame();
-    EXPECT_EQ(Prefs::GetString("IsUmpChecked"), "No");  // defaults before anything is known
-    EXPECT_EQ(Prefs::GetString("PlayerRegion"), "Non_EEA");
+    EXPECT_EQ(Prefs::GetString(GoogleUmpCheck::kCheckedKey), "No");  // defaults before anything is known
+    EXPECT_EQ(Prefs::GetString(GoogleUmpCheck::kRegionKey), "Non_EEA");
     EXPECT_TRUE(Active("PrivacyPanel"));
     EXPECT_FALSE(Active("Non_EEA_And_Unknown_RegionPrivacyHolder"));
     EXPECT_EQ(TextOf("PrivacyPolicyBtn"), "Privacy Policy");
@@ -55,8 +55,8 @@ TEST_F(ConsentGateTest, FreshInstallOutsideTheEeaAgreesToTheNoticeAndMovesOn) {
     EXPECT_EQ(sceneIndex(), 0);
 
     ASSERT_EQ(Click("Non_EEA_AgreedAndProceed"), "");
-    EXPECT_EQ(Prefs::GetString("IsUmpChecked"), "Yes");
-    EXPECT_EQ(Prefs::GetString("PlayerRegion"), "Non_EEA");
+    EXPECT_EQ(Prefs::GetString(GoogleUmpCheck::kCheckedKey), "Yes");
+    EXPECT_EQ(Prefs::GetString(GoogleUmpCheck::kRegionKey), "Non_EEA");
     EXPECT_TRUE(Active("LoadingPanel"));
     EXPECT_FALSE(Active("PrivacyPanel"));
     EXPECT_EQ(crossPromotionStarts_, 1);
@@ -74,19 +74,19 @@ TEST_F(ConsentGateTest, FreshInstallInTheEeaLeavesWhileTheFormIsStillOpen) {
     ASSERT_TRUE(RunUntil([&] { return Active("EEA_Region_AskingForConsentHolder"); }, 1.0));
     EXPECT_FALSE(Active("Non_EEA_And_Unknown_RegionPrivacyHolder"));
     ASSERT_EQ(Click("EEA_AgreedAndProceed"), "");
-    EXPECT_EQ(Prefs::GetString("IsUmpChecked"), "No");  // nothing stored here
+    EXPECT_EQ(Prefs::GetString(GoogleUmpCheck::kCheckedKey), "No");  // nothing stored here
     EXPECT_TRUE(Active("LoadingPanel"));
     EXPECT_FALSE(Active("PrivacyPanel"));
     ASSERT_TRUE(RunUntil([&] { return Active("ConsentAccept"); }, 2.0));
     EXPECT_NEAR(SecondsUntilNextScene() + 1.0, 5.0, 1e-9);  // the form came up after 1 s
     EXPECT_TRUE(Active("ConsentAccept"));  // the form outlives the gate's scene
     EXPECT_FALSE(AdsManager::Instance().IsAdSdkInitialized);
-    EXPECT_EQ(Prefs::GetString("IsUmpChecked"), "No");
+    EXPECT_EQ(Prefs::GetString(GoogleUmpCheck::kCheckedKey), "No");
 
     ASSERT_EQ(Click("ConsentAccept"), "");
     ASSERT_TRUE(RunUntil([&] { return AdsManager::Instance().IsAdSdkInitialized; }, 2.0));
-    EXPECT_EQ(Prefs::GetString("IsUmpChecked"), "Yes");
-    EXPECT_EQ(Prefs::GetString("PlayerRegion"), "EEA");
+    EXPECT_EQ(Prefs::GetString(GoogleUmpCheck::kCheckedKey), "Yes");
+    EXPECT_EQ(Prefs::GetString(GoogleUmpCheck::kRegionKey), "EEA");
     EXPECT_FALSE(sdk::AdNetwork::Get().partnerPrivacy().userConsent.has_value());
 }
 
@@ -100,7 +100,7 @@ TEST_F(ConsentGateTest, FirstRunWithoutANetworkMovesOnAtOnceAndAsksAgainNextTime
     EXPECT_FALSE(Active("Non_EEA_And_Unknown_RegionPrivacyHolder"));
     EXPECT_FALSE(Active("EEA_Region_AskingForConsentHolder"));
     EXPECT_NEAR(SecondsUntilNextScene(), 5.0, 1e-9);
-    EXPECT_EQ(Prefs::GetString("IsUmpChecked"), "No");
+    EXPECT_EQ(Prefs::GetString(GoogleUmpCheck::kCheckedKey), "No");
     EXPECT_EQ(sdk::AdNetwork::Get().partnerPrivacy().userConsent, true);  // started as NotRequired
 }
 
@@ -150,8 +150,8 @@ TEST_F(ConsentGateTest, FirstRunUpdatesThatNeedNoQuestionProceedAtOnce) {
         ASSERT_TRUE(RunUntil([&] { return Active("LoadingPanel"); }, 1.0));
         EXPECT_FALSE(Active("EEA_Region_AskingForConsentHolder"));
         EXPECT_NEAR(SecondsUntilNextScene(), 5.0, 1e-9);
-        EXPECT_EQ(Prefs::GetString("IsUmpChecked"), c.checkedAfter);
-        EXPECT_EQ(Prefs::GetString("PlayerRegion"), c.regionAfter);
+        EXPECT_EQ(Prefs::GetString(GoogleUmpCheck::kCheckedKey), c.checkedAfter);
+        EXPECT_EQ(Prefs::GetString(GoogleUmpCheck::kRegionKey), c.regionAfter);
         EXPECT_FALSE(Active("ConsentAccept"));
     }
 }
@@ -211,7 +211,7 @@ TEST_F(PrivacyHandlerTest, LabelAndActionFollowTheConsentStatusAtTheButtonsStart
         SetUp();
         Prefs::SetInt(ConsentService::kStatusKey, static_cast<int>(c.status));
         if (c.status == sdk::ConsentStatus::Obtained) Prefs::SetString(ConsentService::kChoiceKey, "consented");
-        Prefs::SetString("PlayerRegion", "Non_EEA");  // the stored region is not consulted
+        Prefs::SetString(GoogleUmpCheck::kRegionKey, "Non_EEA");  // the stored region is not consulted
         GameObject* button = MakePrivacyButton();
         AdsManager::Instance().PrivacyPolicyLink = "https://korvamix.example/privacy-policy";
         engine().Frame();

@@ -36,7 +36,7 @@ TEST_F(Store, FinishingALevelAdvancesTheCounterOnlyFromItsTop) {
     };
     for (const Case& c : cases) {
         const ModeKeys k = KeysFor(c.mode);
-        Prefs::SetInt("Mode", c.mode);
+        Prefs::SetInt(kModeKey, c.mode);
         Prefs::SetInt(k.levelChoice, c.level);
         Prefs::SetInt(k.unlockCounter, c.counter);
         EXPECT_EQ(RecordLevelFinished(), c.unlocked) << c.mode;
@@ -78,10 +78,10 @@ TEST_F(Store, CoinsSaturateAtTheLimitAndANegativeBalanceCountsAsZero) {
         {"more spent than there is", 100, -5000, 0},
     };
     for (const Case& c : cases) {
-        Prefs::SetInt("GameCoins", c.stored);
+        Prefs::SetInt(kGameCoinsKey, c.stored);
         EXPECT_EQ(CoinBalance(), std::max(c.stored, 0)) << c.name;
         EXPECT_EQ(AddCoins(c.amount), c.after) << c.name;
-        EXPECT_EQ(Prefs::GetInt("GameCoins"), c.after) << c.name;
+        EXPECT_EQ(Prefs::GetInt(kGameCoinsKey), c.after) << c.name;
     }
 }
 
@@ -91,4 +91,15 @@ TEST(ModeKeysTable, EveryModeHasItsKeysAndBadValuesReadAsTracks) {
     EXPECT_STREQ(KeysFor(GameMode::Spline).finishMarker, "FinishLevelCompletedSpline");
     EXPECT_STREQ(KeysFor(0).levelChoice, "Level");
     EXPECT_STREQ(KeysFor(99).levelChoice, "Level");
+}
+
+// The key constants are what players' stores already hold: renaming one would lose every save's
+// value under it without an error.
+TEST(StoredKeys, KeepTheNamesSavesAlreadyHold) {
+    const std::pair<const char*, const char*> keys[] = {
+        {kGameCoinsKey, "GameCoins"}, {kModeKey, "Mode"},           {kCarKey, "Car"},
+        {kSoundKey, "Sound"},         {kControlNoKey, "ControlNo"}, {kOnScreenControlsKey, "OnScreenControls"},
+        {kSoundOn, "On"},             {kSoundOff, "Off"},
+    };
+    for (const auto& [constant, stored] : keys) EXPECT_STREQ(constant, stored);
 }

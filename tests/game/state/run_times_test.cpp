@@ -36,7 +36,7 @@ TEST(RunTimes, TheBestMedalWhoseTimeTheRunMeets) {
 }
 
 TEST_F(BestTimes, AFinishKeepsTheFasterTimeOfTheLevelPlayed) {
-    Prefs::SetInt("Mode", 2);
+    Prefs::SetInt(kModeKey, 2);
     Prefs::SetInt("LevelStunt", 3);
     int before = 0;
     RecordLevelFinished(50'000, &before);
@@ -52,7 +52,7 @@ TEST_F(BestTimes, AFinishKeepsTheFasterTimeOfTheLevelPlayed) {
 }
 
 TEST_F(BestTimes, NoBestTimeWithoutATimeOrALevelThatExists) {
-    Prefs::SetInt("Mode", 1);
+    Prefs::SetInt(kModeKey, 1);
     Prefs::SetInt("Level", 4);
     RecordLevelFinished();  // untimed (the old call): progress only
     EXPECT_FALSE(Prefs::HasKey("BestTime_1_4"));
