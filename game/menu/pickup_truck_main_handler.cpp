@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 
 #include "engine/core/settings.h"
 #include "engine/prefs/prefs.h"
@@ -92,47 +93,78 @@ void PickupTruckMainHandler::Update() {
     StartRoutine(CongoPopUpC());
 }
 
+// The one description of the menu's named buttons; a name not in the table does nothing.
+std::span<const PickupTruckMainHandler::ButtonRow> PickupTruckMainHandler::Buttons() {
+    using H = PickupTruckMainHandler;
+    static const ButtonRow rows[] = {
+        {"RateUs", &H::PressRateUs},
+        {"OnExit", &H::PressExit},
+        {"Yes", &H::PressExitYes},
+        {"No", &H::PressExitNo},
+        {"BackFromSettings", &H::PressBackFromSettings},
+        {"BackButton", &H::PressBack},
+        {"SkipRewardedInter", &H::PressSkipRewardedInter},
+        {"GetFreeCoins_Panel", &H::PressFreeCoinsPanel},
+        {"WatchVideoAd", &H::PressWatchVideoAd},
+    };
+    return rows;
+}
+
 void PickupTruckMainHandler::OnWhichButtonClick(const std::string& WhichButton) {
     if (levelChosen_) return;
-    MenuServices& ads = Services();
-    if (WhichButton == "RateUs") {
-        ads.OpenURL(Settings::Get("store.page"));
-        ads.CustomEvent("RateUS");
-    } else if (WhichButton == "OnExit") {
-        Show(ExitPanel, true);
-        ads.ShowBanner(1);
-    } else if (WhichButton == "Yes") {
-        Engine::Current().RequestQuit();
-    } else if (WhichButton == "No") {
-        Show(ExitPanel, false);
-        ads.HideBanner(1);
-    } else if (WhichButton == "BackFromSettings") {
-        ads.HideBanner(1);
+    for (const ButtonRow& row : Buttons())
+        if (WhichButton == row.name) return (this->*row.press)();
+}
+
+void PickupTruckMainHandler::PressRateUs() {
+    Services().OpenURL(Settings::Get("store.page"));
+    Services().CustomEvent("RateUS");
+}
+
+void PickupTruckMainHandler::PressExit() {
+    Show(ExitPanel, true);
+    Services().ShowBanner(1);
+}
+
+void PickupTruckMainHandler::PressExitYes() { Engine::Current().RequestQuit(); }
+
+void PickupTruckMainHandler::PressExitNo() {
+    Show(ExitPanel, false);
+    Services().HideBanner(1);
+}
+
+void PickupTruckMainHandler::PressBackFromSettings() {
+    Services().HideBanner(1);
+    StartRoutine(ShowInterstitalAD());
+    Show(SettingPanel, false);
+    Show(Mainpanel, true);
+}
+
+void PickupTruckMainHandler::PressBack() {
+    if (IsShown(LevelTracksPanel) || IsShown(LevelStuntPanel) || IsShown(LevelSplinePanel) ||
+        IsShown(LevelParkingPanel)) {
+        SetLevelPanelsActive(false);
+        Show(ModeSelectionPanel, true);
+    } else if (IsShown(ModeSelectionPanel)) {
+        Show(ModeSelectionPanel, false);
+        Show(GarageSelectionPanel, true);
+        Services().HideBanner(2);
         StartRoutine(ShowInterstitalAD());
-        Show(SettingPanel, false);
-        Show(Mainpanel, true);
-    } else if (WhichButton == "BackButton") {
-        if (IsShown(LevelTracksPanel) || IsShown(LevelStuntPanel) || IsShown(LevelSplinePanel) ||
-            IsShown(LevelParkingPanel)) {
-            SetLevelPanelsActive(false);
-            Show(ModeSelectionPanel, true);
-        } else if (IsShown(ModeSelectionPanel)) {
-            Show(ModeSelectionPanel, false);
-            Show(GarageSelectionPanel, true);
-            ads.HideBanner(2);
-            StartRoutine(ShowInterstitalAD());
-        }
-    } else if (WhichButton == "SkipRewardedInter") {
-        StopAllRoutines();
-        ads.HideBanner(1);
-        Show(Rewarded_IntersPopUp, false);
-        StartRoutine(Loading1stScreen(Loading, Mainpanel, IsHome, ads.Steps()));
-    } else if (WhichButton == "GetFreeCoins_Panel") {
-        Show(VideoAdPopUp, true);
-    } else if (WhichButton == "WatchVideoAd") {
-        ads.ShowRewardedVideoAd();
-        ads.SetRewardedAdFor(kRewardFreeCoins);
     }
+}
+
+void PickupTruckMainHandler::PressSkipRewardedInter() {
+    StopAllRoutines();
+    Services().HideBanner(1);
+    Show(Rewarded_IntersPopUp, false);
+    StartRoutine(Loading1stScreen(Loading, Mainpanel, IsHome, Services().Steps()));
+}
+
+void PickupTruckMainHandler::PressFreeCoinsPanel() { Show(VideoAdPopUp, true); }
+
+void PickupTruckMainHandler::PressWatchVideoAd() {
+    Services().ShowRewardedVideoAd();
+    Services().SetRewardedAdFor(kRewardFreeCoins);
 }
 
 void PickupTruckMainHandler::SetLevelPanelsActive(bool on) {

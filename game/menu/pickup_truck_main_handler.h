@@ -1,4 +1,5 @@
 #pragma once
+#include <span>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,13 @@ public:
 
     // Bound to the scene's controls.
     void OnWhichButtonClick(const std::string& WhichButton);
+    // The named buttons OnWhichButtonClick acts on, one row each: the name the scene's button sends
+    // and the action it runs. Every other name does nothing.
+    struct ButtonRow {
+        const char* name;
+        void (PickupTruckMainHandler::*press)();
+    };
+    static std::span<const ButtonRow> Buttons();
     void Share();
     void PrivacyPolicy();
     void ClickSound();
@@ -64,6 +72,17 @@ public:
     bool LevelChosen() const { return levelChosen_; }
 
 private:
+    // The buttons' actions (see Buttons()).
+    void PressRateUs();
+    void PressExit();
+    void PressExitYes();
+    void PressExitNo();
+    void PressBackFromSettings();
+    void PressBack();
+    void PressSkipRewardedInter();
+    void PressFreeCoinsPanel();
+    void PressWatchVideoAd();
+
     Routine RewardedInter();
     Routine CongoPopUpC();
     Routine ShowInterstitalAD();

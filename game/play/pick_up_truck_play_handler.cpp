@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <span>
 
 #include "engine/audio/audio_source.h"
 #include "engine/core/settings.h"
@@ -338,94 +339,142 @@ void PickUpTruckPlayHandler::EndContinue() {
 
 // ---- controls
 
-const std::vector<std::string>& PickUpTruckPlayHandler::ButtonNames() {
-    static const std::vector<std::string> names = {
-        "Pause", "Resume", "Restart", "Next", "Home", "RateUs", "OnLoseReward", "OnDoubleReward",
-        "OnVideoAd_FailPanel", "OnLose_FailPanel", "OnPointerDRewindSystem", "OnPointerURewindSystem", "IsRecord",
-        "EngineBtn", "Suspension", "SuspensionClose", "OnLight", "OnCameraZoom_Slider"};
-    return names;
+// The one description of the named buttons: the name the scene's control sends and what it does.
+// A name not in the table does nothing.
+std::span<const PickUpTruckPlayHandler::ButtonRow> PickUpTruckPlayHandler::Buttons() {
+    using H = PickUpTruckPlayHandler;
+    static const ButtonRow rows[] = {
+        {"Pause", &H::PressPause},
+        {"Resume", &H::PressResume},
+        {"Restart", &H::PressRestart},
+        {"Next", &H::PressNext},
+        {"Home", &H::PressHome},
+        {"RateUs", &H::PressRateUs},
+        {"OnLoseReward", &H::PressLoseReward},
+        {"OnDoubleReward", &H::PressDoubleReward},
+        {"OnVideoAd_FailPanel", &H::PressVideoAdFailPanel},
+        {"OnLose_FailPanel", &H::PressLoseFailPanel},
+        {"OnPointerDRewindSystem", &H::PressRewindDown},
+        {"OnPointerURewindSystem", &H::PressRewindUp},
+        // Either ends the continue the same way: recording again, the driving display back with its
+        // timer, pause and pedals, the engine running.
+        {"IsRecord", &H::EndContinue},
+        {"EngineBtn", &H::EndContinue},
+        {"Suspension", &H::PressSuspension},
+        {"SuspensionClose", &H::PressSuspensionClose},
+        {"OnLight", &H::PressLight},
+        {"OnCameraZoom_Slider", &H::PressCameraZoom},
+    };
+    return rows;
 }
 
 void PickUpTruckPlayHandler::PlayUiButtons(const std::string& whichButton) {
-    const std::string& b = whichButton;
+    for (const ButtonRow& row : Buttons())
+        if (whichButton == row.name) return (this->*row.press)();
+}
+
+Rigidbody* PickUpTruckPlayHandler::ChosenBody() const {
     GameObject* truck = ChosenTruck();
-    Rigidbody* body = truck ? truck->GetComponent<Rigidbody>() : nullptr;
-    if (b == "Pause") {
-        // Nothing to pause while an outcome runs (its own panel is on the way or open), nor twice.
-        if (OutcomeRunning() || Paused()) return;
-        pauseStep_ = StartRoutine(AdPopUpOnUIPanel(3));
-    } else if (b == "Resume") {
-        // Never over a result panel: only a pause is resumed.
-        if (OutcomeRunning()) return;
-        if (pauseStep_ && !pauseStep_.Done()) StopRoutine(pauseStep_);
-        pauseStep_ = {};
-        Services().HideBanner(1);
-        Show(PausePanel, false);
-        Show(PlayPanel, true);
-        SetTimeScale(1.0);
-        PlayerVehicles::SetEngineSound(EngineSound::Driving());
-        Show(BgSound, true);
-        ResumeTicking();
-    } else if (b == "Restart") {
-        Engine::Current().LoadScene("PlayScene");
-    } else if (b == "Next") {
-        const int mode = Prefs::GetInt(kModeKey);
-        if (IsValidMode(mode)) {
-            const char* key = KeysFor(mode).levelChoice;
-            Prefs::SetInt(key, Prefs::GetInt(key) + 1);
-        }
-        Engine::Current().LoadScene("PlayScene");
-    } else if (b == "Home") {
-        Engine::Current().LoadScene("MainScene");
-        ProcessState::IsHome = true;
-    } else if (b == "RateUs") {
-        Services().OpenURL(Settings::Get("store.page"));
-    } else if (b == "OnLoseReward") {
-        if (rewardPaid_) return;
-        rewardPaid_ = true;
-        Show(DoubleRewardBtn, false);
-        Show(CompletePanelBtns, true);
-        AddCoins(TotalLevelCoins);
-    } else if (b == "OnDoubleReward") {
-        Services().ShowRewardedVideoAd();
-        Services().SetRewardedAdFor(kRewardDoubleReward);
-    } else if (b == "OnVideoAd_FailPanel") {
-        Services().SetRewardedAdFor(kRewardResumeMission);
-        Services().ShowRewardedVideoAd();
-    } else if (b == "OnLose_FailPanel") {
-        Show(FailBtnsPanel, true);
-        Show(ResumeBtnsPanel, false);
-    } else if (b == "OnPointerDRewindSystem") {
-        // Rewinds belong to a paid continue (its panel holds the button), never to normal driving.
-        if (!continueOn_) return;
-        IsPointerD = true;
-        IsPointerU = false;
-        if (_shoot3DManager) _shoot3DManager->isrecord = true;
-        SetTimeScale(1.0);
-    } else if (b == "OnPointerURewindSystem") {
-        // A release after the continue ended (the button was let go after DRIVE ON) must not stop
-        // the recording that driving on started again.
-        if (!continueOn_) return;
-        IsPointerD = false;
-        IsPointerU = true;
-        if (_shoot3DManager) _shoot3DManager->isrecord = false;
-    } else if (b == "IsRecord" || b == "EngineBtn") {
-        // Either ends the continue the same way: recording again, the driving display back with its
-        // timer, pause and pedals, the engine running.
-        EndContinue();
-    } else if (b == "Suspension") {
-        Show(SuspensionPanel, true);
-        if (body) body->SetDrag(2000.0f);
-    } else if (b == "SuspensionClose") {
-        Show(SuspensionPanel, false);
-        if (body) body->SetDrag(0.01f);
-    } else if (b == "OnLight") {
-        const bool on = !IsLight;
-        for (auto& h : HeadLight) Show(h, on);
-        IsLight = on;
-    } else if (b == "OnCameraZoom_Slider") {
-        if (CameraZoomSlider) PlayerVehicles::SetCameraDistance(CameraZoomSlider->value());
+    return truck ? truck->GetComponent<Rigidbody>() : nullptr;
+}
+
+void PickUpTruckPlayHandler::PressPause() {
+    // Nothing to pause while an outcome runs (its own panel is on the way or open), nor twice.
+    if (OutcomeRunning() || Paused()) return;
+    pauseStep_ = StartRoutine(AdPopUpOnUIPanel(3));
+}
+
+void PickUpTruckPlayHandler::PressResume() {
+    // Never over a result panel: only a pause is resumed.
+    if (OutcomeRunning()) return;
+    if (pauseStep_ && !pauseStep_.Done()) StopRoutine(pauseStep_);
+    pauseStep_ = {};
+    Services().HideBanner(1);
+    Show(PausePanel, false);
+    Show(PlayPanel, true);
+    SetTimeScale(1.0);
+    PlayerVehicles::SetEngineSound(EngineSound::Driving());
+    Show(BgSound, true);
+    ResumeTicking();
+}
+
+void PickUpTruckPlayHandler::PressRestart() { Engine::Current().LoadScene("PlayScene"); }
+
+void PickUpTruckPlayHandler::PressNext() {
+    const int mode = Prefs::GetInt(kModeKey);
+    if (IsValidMode(mode)) {
+        const char* key = KeysFor(mode).levelChoice;
+        Prefs::SetInt(key, Prefs::GetInt(key) + 1);
     }
+    Engine::Current().LoadScene("PlayScene");
+}
+
+void PickUpTruckPlayHandler::PressHome() {
+    Engine::Current().LoadScene("MainScene");
+    ProcessState::IsHome = true;
+}
+
+void PickUpTruckPlayHandler::PressRateUs() { Services().OpenURL(Settings::Get("store.page")); }
+
+void PickUpTruckPlayHandler::PressLoseReward() {
+    if (rewardPaid_) return;
+    rewardPaid_ = true;
+    Show(DoubleRewardBtn, false);
+    Show(CompletePanelBtns, true);
+    AddCoins(TotalLevelCoins);
+}
+
+void PickUpTruckPlayHandler::PressDoubleReward() {
+    Services().ShowRewardedVideoAd();
+    Services().SetRewardedAdFor(kRewardDoubleReward);
+}
+
+void PickUpTruckPlayHandler::PressVideoAdFailPanel() {
+    Services().SetRewardedAdFor(kRewardResumeMission);
+    Services().ShowRewardedVideoAd();
+}
+
+void PickUpTruckPlayHandler::PressLoseFailPanel() {
+    Show(FailBtnsPanel, true);
+    Show(ResumeBtnsPanel, false);
+}
+
+void PickUpTruckPlayHandler::PressRewindDown() {
+    // Rewinds belong to a paid continue (its panel holds the button), never to normal driving.
+    if (!continueOn_) return;
+    IsPointerD = true;
+    IsPointerU = false;
+    if (_shoot3DManager) _shoot3DManager->isrecord = true;
+    SetTimeScale(1.0);
+}
+
+void PickUpTruckPlayHandler::PressRewindUp() {
+    // A release after the continue ended (the button was let go after DRIVE ON) must not stop the
+    // recording that driving on started again.
+    if (!continueOn_) return;
+    IsPointerD = false;
+    IsPointerU = true;
+    if (_shoot3DManager) _shoot3DManager->isrecord = false;
+}
+
+void PickUpTruckPlayHandler::PressSuspension() {
+    Show(SuspensionPanel, true);
+    if (Rigidbody* body = ChosenBody()) body->SetDrag(2000.0f);
+}
+
+void PickUpTruckPlayHandler::PressSuspensionClose() {
+    Show(SuspensionPanel, false);
+    if (Rigidbody* body = ChosenBody()) body->SetDrag(0.01f);
+}
+
+void PickUpTruckPlayHandler::PressLight() {
+    const bool on = !IsLight;
+    for (auto& h : HeadLight) Show(h, on);
+    IsLight = on;
+}
+
+void PickUpTruckPlayHandler::PressCameraZoom() {
+    if (CameraZoomSlider) PlayerVehicles::SetCameraDistance(CameraZoomSlider->value());
 }
 
 void PickUpTruckPlayHandler::ChangeControl() {

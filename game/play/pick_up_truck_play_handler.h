@@ -1,4 +1,5 @@
 #pragma once
+#include <span>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,10 @@
 #include "engine/ui/graphic.h"
 #include "game/play/play_hud.h"
 #include "game/state/game_state.h"
+
+namespace rb {
+class Rigidbody;
+}
 
 namespace rb::game {
 
@@ -112,8 +117,13 @@ public:
 
     // The chosen truck (AllPickUpTruck[PickupNo]); null when the list is empty.
     GameObject* ChosenTruck() const;
-    // The 18 names PlayUiButtons acts on.
-    static const std::vector<std::string>& ButtonNames();
+    // The named buttons PlayUiButtons acts on, one row each: the name the scene's control sends and
+    // the action it runs. Every other name does nothing.
+    struct ButtonRow {
+        const char* name;
+        void (PickUpTruckPlayHandler::*press)();
+    };
+    static std::span<const ButtonRow> Buttons();
 
     // Routines (public so tests and tools can see them run).
     Routine TimerForLevel();
@@ -123,6 +133,26 @@ public:
     Routine ButtonSoundC();
 
 private:
+    // The buttons' actions (see Buttons()).
+    void PressPause();
+    void PressResume();
+    void PressRestart();
+    void PressNext();
+    void PressHome();
+    void PressRateUs();
+    void PressLoseReward();
+    void PressDoubleReward();
+    void PressVideoAdFailPanel();
+    void PressLoseFailPanel();
+    void PressRewindDown();
+    void PressRewindUp();
+    void PressSuspension();
+    void PressSuspensionClose();
+    void PressLight();
+    void PressCameraZoom();
+    // The chosen truck's body; null without one.
+    Rigidbody* ChosenBody() const;
+
     void ApplyWeather();
     void SettleChosenTruck();
     void DoubleRewardClaim();

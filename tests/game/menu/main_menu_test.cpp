@@ -1,5 +1,9 @@
 // The main menu: level locks, named buttons, the offer after a level run, free coins, the loading
 // routines, mode choice with the cross-promotion hook, exit, share and rate.
+#include <functional>
+#include <map>
+#include <set>
+
 #include "engine/core/settings.h"
 #include "engine/ui/ui_system.h"
 #include "game/menu/pick_up_truck_selection_handler.h"
@@ -260,6 +264,58 @@ TEST_F(MenuTest, RewardsForOtherScreensAreLeftAlone) {
     EXPECT_TRUE(services.watched);
     EXPECT_EQ(services.tag, kRewardDoubleReward);
     EXPECT_EQ(Prefs::GetInt(kGameCoinsKey), 33350);
+}
+
+// Every row of the menu's button table, pressed in a fresh menu (after what it needs), shows its
+// effect; a row added without a line here fails, as does a line here for a name the table lost.
+TEST_F(MenuTest, EveryListedButtonHasItsEffect) {
+    struct Row {
+        bool fromPlayScene;  // the menu opens after a level run (the rewarded offer is up)
+        std::function<void()> before;
+        std::function<bool()> effect;
+    };
+    int adsBefore = 0;
+    const std::map<std::string, Row> rows = {
+        {"RateUs", {false, {}, [&] { return services.Logged("event RateUS") && services.Logged("open " + Settings::Get("store.page")); }}},
+        {"OnExit", {false, {}, [&] { return Active("ExitPanel") && services.log.back() == "show 1"; }}},
+        {"Yes", {false, {}, [&] { return engine->quitRequested(); }}},
+        {"No",
+         {false, [&] { menu().OnWhichButtonClick("OnExit"); },
+          [&] { return !Active("ExitPanel") && services.log.back() == "hide 1"; }}},
+        {"BackFromSettings",
+         {false, [&] { ASSERT_TRUE(Click("OnSettingClick")); },
+          [&] { return !Active("SettingPanel") && Active("Mainpanel") && services.interstitials == adsBefore + 1; }}},
+        {"BackButton",
+         {false,
+          [&] {
+              menu().OnModeSelection(1);
+              RunFor(0.6);
+          },
+          [&] { return !Active("LevelTracksPanel") && Active("ModeSelectionPanel"); }}},
+        {"SkipRewardedInter", {true, {}, [&] { return !Active("Rewarded_IntersPopUp") && Active("Loading"); }}},
+        {"GetFreeCoins_Panel", {false, {}, [&] { return Active("VideoAdPopUp"); }}},
+        {"WatchVideoAd", {false, {}, [&] { return services.tag == kRewardFreeCoins && services.rewardedShows == 1; }}},
+    };
+    std::set<std::string> listed;
+    for (const PickupTruckMainHandler::ButtonRow& b : PickupTruckMainHandler::Buttons()) {
+        SCOPED_TRACE(b.name);
+        EXPECT_TRUE(listed.insert(b.name).second) << "listed twice";
+        const auto row = rows.find(b.name);
+        ASSERT_NE(row, rows.end()) << "a button without its check here";
+        store = PrefStore::InMemory();
+        Prefs::Use(store.get());
+        ProcessState::Reset();
+        services = FakeServices{};
+        MakeEngine();
+        ProcessState::IsFromPlayScene = row->second.fromPlayScene;
+        OpenMenu();
+        if (!row->second.fromPlayScene) RunFor(8.0);  // past the greeting's banners
+        if (row->second.before) row->second.before();
+        adsBefore = services.interstitials;
+        menu().OnWhichButtonClick(b.name);
+        EXPECT_TRUE(row->second.effect());
+    }
+    EXPECT_EQ(listed.size(), rows.size()) << "a check here for a name the table no longer lists";
 }
 
 TEST_F(MenuTest, UnknownButtonNamesDoNothing) {

@@ -2,6 +2,10 @@
 // reward and the continue, the buttons and switches.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+#include <set>
+
 #include "engine/audio/audio_source.h"
 #include "engine/core/settings.h"
 #include "engine/physics/collider.h"
@@ -715,11 +719,91 @@ TEST_F(MiniPlay, ClickSoundPlaysForHalfAGameSecond) {
     EXPECT_FALSE(h->ButtonSound->activeSelf());
 }
 
+// Every row of the button table, pressed in a fresh run (after what it needs), shows its effect; a
+// row added without a line here fails, as does a line here for a name the table lost.
+TEST_F(MiniPlay, EveryListedButtonHasItsEffect) {
+    using Step = std::function<void(MiniPlay&)>;
+    struct Row {
+        Step before;  // what the press needs first; may be empty
+        std::function<bool(MiniPlay&)> effect;
+    };
+    auto rewindPanelUp = [](MiniPlay& t) { t.FailAndContinue(); };
+    auto continueEnded = [](MiniPlay& t) {
+        return t.h->PlayPanel->activeSelf() && !t.h->PanelRewinder->activeSelf() &&
+               t.truck->GetComponent<VehicleController>()->engineOn();
+    };
+    const std::map<std::string, Row> rows = {
+        {"Pause", {{}, [](MiniPlay& t) { return !t.h->PlayPanel->activeSelf() && Time::timeScale() < 0.1; }}},
+        {"Resume",
+         {[](MiniPlay& t) {
+              t.h->PlayUiButtons("Pause");
+              t.FinishSequence();
+          },
+          [](MiniPlay& t) { return !t.h->PausePanel->activeSelf() && Time::timeScale() == 1.0; }}},
+        {"Restart",
+         {{}, [](MiniPlay& t) {
+              t.engine->Frame();
+              return t.engine->activeScene().buildIndex() == 2 && Prefs::GetInt(KeysFor(1).levelChoice) == 1;
+          }}},
+        {"Next", {{}, [](MiniPlay&) { return Prefs::GetInt(KeysFor(1).levelChoice) == 2; }}},
+        {"Home", {{}, [](MiniPlay&) { return ProcessState::IsHome; }}},
+        {"RateUs", {{}, [](MiniPlay& t) { return t.services.urls.size() == 1; }}},
+        {"OnLoseReward",
+         {[](MiniPlay& t) { t.h->TotalLevelCoins = 120; },
+          [](MiniPlay& t) { return t.Coins() == 120 && t.h->CompletePanelBtns->activeSelf(); }}},
+        {"OnDoubleReward",
+         {{}, [](MiniPlay& t) { return t.services.tag == kRewardDoubleReward && t.services.Called("ShowRewardedVideoAd"); }}},
+        {"OnVideoAd_FailPanel",
+         {{}, [](MiniPlay& t) { return t.services.tag == kRewardResumeMission && t.services.Called("ShowRewardedVideoAd"); }}},
+        {"OnLose_FailPanel",
+         {{}, [](MiniPlay& t) { return t.h->FailBtnsPanel->activeSelf() && !t.h->ResumeBtnsPanel->activeSelf(); }}},
+        {"OnPointerDRewindSystem", {rewindPanelUp, [](MiniPlay& t) { return t.h->IsPointerD && !t.h->IsPointerU; }}},
+        {"OnPointerURewindSystem",
+         {[](MiniPlay& t) {
+              t.FailAndContinue();
+              t.h->PlayUiButtons("OnPointerDRewindSystem");
+          },
+          [](MiniPlay& t) { return t.h->IsPointerU && !t.h->_shoot3DManager->isrecord; }}},
+        {"IsRecord", {rewindPanelUp, continueEnded}},
+        {"EngineBtn", {rewindPanelUp, continueEnded}},
+        {"Suspension", {{}, [](MiniPlay& t) { return t.h->SuspensionPanel->activeSelf(); }}},
+        {"SuspensionClose",
+         {[](MiniPlay& t) { t.h->PlayUiButtons("Suspension"); },
+          [](MiniPlay& t) {
+              return !t.h->SuspensionPanel->activeSelf() && t.truck->GetComponent<Rigidbody>()->drag() == 0.01f;
+          }}},
+        {"OnLight", {{}, [](MiniPlay& t) { return t.h->IsLight && t.h->HeadLight[0]->activeSelf(); }}},
+        {"OnCameraZoom_Slider",
+         {[](MiniPlay& t) { t.h->CameraZoomSlider->SetValueWithoutNotify(10.0f); },
+          [](MiniPlay&) { return PlayerVehicles::cameraDistance() == 10.0f; }}},
+    };
+    std::set<std::string> listed;
+    for (const PickUpTruckPlayHandler::ButtonRow& b : PickUpTruckPlayHandler::Buttons()) {
+        SCOPED_TRACE(b.name);
+        EXPECT_TRUE(listed.insert(b.name).second) << "listed twice";
+        const auto row = rows.find(b.name);
+        ASSERT_NE(row, rows.end()) << "a button without its check here";
+        Restart();
+        store = PrefStore::InMemory();
+        Prefs::Use(store.get());
+        ProcessState::IsHome = false;
+        services.urls.clear();
+        services.tag = kRewardNone;
+        services.watched = false;
+        StartRun(1, 1);
+        if (row->second.before) row->second.before(*this);
+        h->PlayUiButtons(b.name);
+        EXPECT_TRUE(row->second.effect(*this));
+    }
+    EXPECT_EQ(listed.size(), rows.size()) << "a check here for a name the table no longer lists";
+}
+
 TEST_F(MiniPlay, UnlistedButtonNamesDoNothing) {
     StartRun();
-    for (const char* name : {"pause", "RESUME", "", "Next "}) h->PlayUiButtons(name);
+    for (const char* name : {"pause", "RESUME", "", "Next ", "OnCameraZoom"}) h->PlayUiButtons(name);
     EXPECT_FALSE(engine->IsSceneLoadPending());
-    EXPECT_EQ(PickUpTruckPlayHandler::ButtonNames().size(), 18u);
+    EXPECT_TRUE(h->PausePanel->activeSelf() == false && h->PlayPanel->activeSelf());
+    EXPECT_TRUE(services.calls.size() == 3u);  // the three banner hides of the run's start
 }
 
 }  // namespace
