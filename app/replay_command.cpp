@@ -125,10 +125,10 @@ int RunVerifyReplay(const Options& opt, std::ostream& out) {
     std::unique_ptr<PrefStore> store = PrefStore::InMemory();
     Prefs::Use(store.get());
     for (int m = 1; m <= 4; ++m) Prefs::SetInt(game::KeysFor(m).unlockCounter, 10);
-    Prefs::SetInt("GameCoins", game::kStartingCoins);
-    Prefs::SetInt("Mode", h.mode);
+    Prefs::SetInt(game::kGameCoinsKey, game::kStartingCoins);
+    Prefs::SetInt(game::kModeKey, h.mode);
     Prefs::SetInt(game::KeysFor(h.mode).levelChoice, h.level);
-    Prefs::SetInt("Car", h.truck);
+    Prefs::SetInt(game::kCarKey, h.truck);
     game::ProcessState::PickupNo = h.truck;
     game::ProcessState::PickupNoFromCommandLine = true;
     // Nothing is kept: no best run written, no ghost read; analytics and crash reports go to a

@@ -44,7 +44,7 @@ bool GhostRun::Resolve() {
     recorder_ = rec;
     if (!Enabled() || ReplayPlace::DataDir().empty()) return true;
     const auto* c = truck->GetComponent<PickupTruckplayerController>();
-    Load(Prefs::GetInt("Mode"), c ? c->BuiltLevel() : 0);
+    Load(Prefs::GetInt(kModeKey), c ? c->BuiltLevel() : 0);
     if (loaded_) BuildPicture(*truck);
     return true;
 }

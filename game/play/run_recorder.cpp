@@ -69,7 +69,7 @@ bool RunRecorder::Resolve() {
     rewinder_ = truck->GetComponent<RewindRecorder>();
     levels_ = e.FindObjectOfType<levelManager>();
     ReplayHeader& h = replay_.header;
-    h.mode = Prefs::GetInt("Mode");
+    h.mode = Prefs::GetInt(kModeKey);
     const auto* c = truck->GetComponent<PickupTruckplayerController>();
     h.level = c ? c->BuiltLevel() : 0;
     h.truck = ProcessState::PickupNo;
