@@ -18,6 +18,8 @@
 #include "game/play/pick_up_truck_play_handler.h"
 #include "game/play/text_pulse.h"
 #include "game/play/truck/shoot_3d_manager.h"
+#include "game/scenes/play_panels.h"
+#include "game/scenes/play_world_builder.h"
 #include "play_test_support.h"
 
 using namespace rb;
@@ -26,7 +28,8 @@ using rb::game::testing::PlayWorld;
 
 namespace {
 
-// The controller with every reference it uses, as plain objects.
+// The controller with the scene's own panels, sounds, camera and look, on stand-in trucks, without
+// levels or the HUD.
 struct MiniPlay : PlayWorld {
     PickUpTruckPlayHandler* h = nullptr;
     GameObject* truck = nullptr;
@@ -38,11 +41,6 @@ struct MiniPlay : PlayWorld {
         g->SetActive(active);
         return g;
     }
-    Text* Label(Scene& s, const std::string& name, const std::string& text = "") {
-        auto* t = s.CreateObject(name)->AddComponent<Text>();
-        t->SetText(text);
-        return t;
-    }
     GameObject* Truck(Scene& s, const std::string& name) {
         GameObject* t = s.CreateObject(name);
         t->AddComponent<Rigidbody>()->SetMass(1000);
@@ -51,57 +49,40 @@ struct MiniPlay : PlayWorld {
         t->SetActive(false);
         return t;
     }
+    // The controller with the scene's own parts, made by the scene's builders. Plain bodies with the
+    // vehicle controller stand in for the trucks (the real ones need their data and drive in the drive
+    // tests) and enter the controller's lists as the scene's trucks do.
     void Build(Scene& s) {
         h = s.CreateObject("Controller")->AddComponent<PickUpTruckPlayHandler>();
+        BuildPlayLook(s, *h);
+        BuildPlayCamera(s, *h);
+        h->MountainBg = BuildMountainBackdrop(s);
+        BuildPlaySounds(s, *h);
+        // Active, as the trigger handler leaves it once the run starts.
+        BuildRewinder(s, *h)->SetActive(true);
+        GameObject* canvas = BuildPlayCanvas(s);
+        BuildDrivingPanel(*canvas, *h);
+        BuildRewindPanel(*canvas, *h, *h->_shoot3DManager);
+        BuildSuspensionPanel(*canvas, *h);
+        BuildPausePanel(*canvas, *h);
+        BuildCompletionPanel(*canvas, *h);
+        BuildFailurePanel(*canvas, *h);
+        BuildNotices(*canvas, *h);
         otherTruck = Truck(s, "Truck0");
         truck = Truck(s, "Truck1");
-        h->AllPickUpTruck = {otherTruck, truck};
-        h->AD_ToWatch = adsToWatch;
-        h->DirectionalArrows = {Obj(s, "Arrow0"), Obj(s, "Arrow1")};
-        h->SteeringS = Obj(s, "SteeringS", false);
-        h->ArrowS = Obj(s, "ArrowS", false);
-        h->TiltS = Obj(s, "TiltS");
-        h->PausePanel = Obj(s, "PausePanel");
-        h->LevelFailed = Obj(s, "LevelFailed", false);
-        h->LevelComplete = Obj(s, "LevelComplete", false);
-        h->PlayPanel = Obj(s, "PlayPanel");
-        h->CompletePanelBtns = Obj(s, "CompletePanelBtns", false);
-        h->SuspensionPanel = Obj(s, "SuspensionPanel", false);
-        h->ParkingEnv = Obj(s, "ParkingEnv", false);
-        h->DoubleRewardBtn = Obj(s, "DoubleRewardBtn");
-        h->CongoPopUp = Obj(s, "CongoPopUp", false);
-        h->SorryPopUp = Obj(s, "SorryPopUp", false);
-        h->MountainBg = Obj(s, "MountainBg");
-        h->ResumeBtnsPanel = Obj(s, "ResumeBtnsPanel");
-        h->FailBtnsPanel = Obj(s, "FailBtnsPanel", false);
-        h->PanelRewinder = Obj(s, "PanelRewinder", false);
-        h->FailSound = Obj(s, "FailSound", false);
-        h->CompleteSound = Obj(s, "CompleteSound", false);
-        h->BgSound = Obj(s, "BgSound");
-        h->NextButton = Obj(s, "NextButton", false);
-        GameObject* cam = s.CreateObject("SceneCam");
-        h->SceneCam = cam->AddComponent<Camera>();
-        h->ChaseCam = cam->AddComponent<VehicleCamera>();
+        int index = 0;
+        for (GameObject* t : {otherTruck, truck}) {
+            const std::string n = std::to_string(index);
+            const int ads = index < static_cast<int>(adsToWatch.size()) ? adsToWatch[static_cast<size_t>(index)] : 0;
+            AddPlayTruck(*h, {t, Obj(s, "Arrow" + n), Obj(s, "HeadLight" + n + "L", false), Obj(s, "HeadLight" + n + "R", false)},
+                         ads);
+            ++index;
+        }
+        // Values the tests tell apart from the builders' own: the zoom reads the follow camera's
+        // distance, the weather sets the sun, and the run's start closes a pause menu left open.
         h->ChaseCam->thirdPersonDistance = 7.5f;
-        h->HeadLight = {Obj(s, "HeadLightL", false), Obj(s, "HeadLightR", false)};
-        GameObject* sun = Obj(s, "DirectionalLight");
-        sun->AddComponent<Light>()->intensity = 0.5f;
-        h->DirectionalLight = sun;
-        h->RAIN = Obj(s, "RAIN", false);
-        h->TicTicSound = Obj(s, "TicTicSound", false);
-        h->ButtonSound = Obj(s, "ButtonSound", false);
-        h->SecText = Label(s, "SecText", "20");
-        h->SecText->gameObject().AddComponent<TextPulse>()->SetEnabled(false);
-        h->MinText = Label(s, "MinText", "04");
-        h->TotalEarnCoinsT = Label(s, "TotalEarnCoinsT");
-        h->TCoins_Collect_Complete = Label(s, "TCoins_Collect_Complete");
-        h->CollectCoinsInGame_Text = Label(s, "CollectCoinsInGame_Text");
-        h->DoubleCoin_Ad_Text = Label(s, "DoubleCoin_Ad_Text");
-        h->SkyboxDay = Material::Create("Skybox/Gradient");
-        h->SkyboxNight = Material::Create("Skybox/Night");
-        h->CameraZoomSlider = s.CreateObject("CameraZoomSlider")->AddComponent<Slider>();
-        GameObject* rewind = s.CreateObject("shoot3dManager");
-        h->_shoot3DManager = rewind->AddComponent<Shoot3DManager>();
+        h->DirectionalLight->GetComponent<Light>()->intensity = 0.5f;
+        h->PausePanel->SetActive(true);
     }
     // Starts the scene with the given mode, level and truck stored.
     void StartRun(int mode = 1, int level = 1, int truckIndex = 1) {

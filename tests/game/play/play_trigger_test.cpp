@@ -13,6 +13,7 @@
 #include "game/play/pick_up_truck_play_handler.h"
 #include "game/play/pickup_truckplayer_controller.h"
 #include "game/play/truck/shoot_3d_manager.h"
+#include "game/scenes/play_panels.h"
 #include "play_test_support.h"
 
 using namespace rb;
@@ -81,11 +82,14 @@ struct TriggerWorld : PlayWorld {
             g->SetActive(active);
             return g;
         };
-        h->LevelComplete = obj("LevelComplete", false);
-        h->LevelFailed = obj("LevelFailed", true);
-        h->PausePanel = obj("PausePanel", false);
-        h->PlayPanel = obj("PlayPanel", true);
-        h->NextButton = obj("NextButton", false);
+        // The controller's panels as the scene builds them; the failure panel is left open, so the
+        // run's start closing it shows.
+        GameObject* canvas = BuildPlayCanvas(s);
+        BuildDrivingPanel(*canvas, *h);
+        BuildPausePanel(*canvas, *h);
+        BuildCompletionPanel(*canvas, *h);
+        BuildFailurePanel(*canvas, *h);
+        h->LevelFailed->SetActive(true);
         arrow = obj("Arrow0", true);
         arrow->transform().SetPosition(glm::vec3(0, 2, 0));
         h->DirectionalArrows = {arrow};
@@ -93,12 +97,7 @@ struct TriggerWorld : PlayWorld {
         GameObject* env = obj("TerrainEnvironment", false);
         s.CreateObject("Ground", &env->transform());
         h->TerrainEnvironment = env;
-        h->TCoins_Collect_Complete = s.CreateObject("TCoins_Collect_Complete")->AddComponent<Text>();
-        h->CollectCoinsInGame_Text = s.CreateObject("CollectCoinsInGame_Text")->AddComponent<Text>();
-        h->TotalEarnCoinsT = s.CreateObject("TotalEarnCoinsT")->AddComponent<Text>();
-        h->DoubleCoin_Ad_Text = s.CreateObject("DoubleCoin_Ad_Text")->AddComponent<Text>();
-        GameObject* rewinder = obj("shoot3dManager", false);
-        h->_shoot3DManager = rewinder->AddComponent<Shoot3DManager>();
+        GameObject* rewinder = BuildRewinder(s, *h);
 
         truck = s.CreateObject("Truck");
         truck->AddComponent<Rigidbody>();
@@ -108,8 +107,8 @@ struct TriggerWorld : PlayWorld {
         truck->SetActive(false);
         h->AllPickUpTruck = {truck};
 
-        message = s.CreateObject("CollectingThings_Text");
-        message->AddComponent<Text>()->SetText("scene text");
+        message = BuildPickUpMessage(*canvas);
+        message->GetComponent<Text>()->SetText("scene text");
         c->CollectingThings_Text = message;
         c->LevelFailed = h->LevelFailed;
         c->CheckPointSound = obj("CheckPointSound", false);
