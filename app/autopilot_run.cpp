@@ -79,7 +79,7 @@ int RunAutopilot(Engine& engine, const Options& opt, std::ostream& out, const st
     while (true) {
         if (engine.Find("LevelDataError")) {
             outcome = "error";
-            error = game::LastPlayDataError();
+            error = game::PlayDataErrorOf(engine.activeScene());
             break;
         }
         auto* h = engine.FindObjectOfType<game::PickUpTruckPlayHandler>();

@@ -182,7 +182,7 @@ int RunVerifyReplay(const Options& opt, std::ostream& out) {
     engine.StartScene(2);
     game::RunRecorder::driveAgain = nullptr;
     if (engine.Find("LevelDataError")) {
-        const std::string why = "the level cannot be built: " + game::LastPlayDataError();
+        const std::string why = "the level cannot be built: " + game::PlayDataErrorOf(engine.activeScene());
         std::fprintf(stderr, "ridgeback: verify-replay: %s\n", why.c_str());
         return Report(out, false, &rec, why);
     }

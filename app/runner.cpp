@@ -12,13 +12,12 @@ ScriptRunner::ScriptRunner(Engine& engine, RunnerHooks hooks, std::ostream& out)
     : engine_(engine), hooks_(std::move(hooks)), out_(out) {}
 
 namespace {
-// A stored value, whatever its type; nullopt when the key is missing.
+// A stored value as a script compares it (an int in decimal); nullopt when the key is missing.
 std::optional<std::string> StoredValue(const std::string& key) {
-    if (!Prefs::HasKey(key)) return std::nullopt;
-    static const std::string kNotAString = std::string("\x01\x02not-a-string", 15);
-    const std::string s = Prefs::GetString(key, kNotAString);
-    if (s != kNotAString) return s;
-    return std::to_string(Prefs::GetInt(key));
+    const std::optional<PrefValue> v = Prefs::Get(key);
+    if (!v) return std::nullopt;
+    if (const int* i = std::get_if<int>(&*v)) return std::to_string(*i);
+    return std::get<std::string>(*v);
 }
 
 bool ActiveByName(Engine& e, const std::string& name) {

@@ -181,7 +181,7 @@ PlaySession::PlaySession(const SessionOptions& opt) {
     engine.persistentScene().System<PhysicsEnd>();
     engine.StartScene(engine.SceneIndexOf("PlayScene"));
     if (engine.Find("LevelDataError")) {
-        error_ = "the level did not load: " + game::LastPlayDataError();
+        error_ = "the level did not load: " + game::PlayDataErrorOf(engine.activeScene());
         return;
     }
     if (opt.autopilot) {

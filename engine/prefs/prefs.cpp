@@ -38,7 +38,7 @@ std::string CreateSchemaSql() {
            "COMMIT;";
 }
 
-using Value = std::variant<int, std::string>;
+using Value = PrefValue;
 
 void PrintNotice(const std::string& message) { std::fprintf(stderr, "prefs: %s\n", message.c_str()); }
 
@@ -480,6 +480,12 @@ std::string PrefStore::GetString(const std::string& key, const std::string& fall
     return v != nullptr ? *v : fallback;
 }
 
+std::optional<PrefValue> PrefStore::Get(const std::string& key) const {
+    const auto it = impl_->cache.find(key);
+    if (it == impl_->cache.end()) return std::nullopt;
+    return it->second;
+}
+
 bool PrefStore::SetInt(const std::string& key, int value) { return impl_->Write(key, value); }
 
 bool PrefStore::SetString(const std::string& key, const std::string& value) { return impl_->Write(key, value); }
@@ -508,6 +514,8 @@ std::string Prefs::GetString(const std::string& key, const std::string& fallback
 }
 
 void Prefs::SetString(const std::string& key, const std::string& value) { Store().SetString(key, value); }
+
+std::optional<PrefValue> Prefs::Get(const std::string& key) { return Store().Get(key); }
 
 PrefBatch::PrefBatch() : PrefBatch(Prefs::Store()) {}
 

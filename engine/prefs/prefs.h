@@ -1,9 +1,14 @@
 #pragma once
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+#include <variant>
 
 namespace rb {
+
+// A stored value as it is kept: an int or a byte string.
+using PrefValue = std::variant<int, std::string>;
 
 // The game's persistent key-value store. Keys are case-sensitive byte strings; each key holds one
 // 32-bit int or one byte string (writing one type replaces the other). Reads come from a cache loaded
@@ -30,6 +35,8 @@ public:
     bool HasKey(const std::string& key) const;
     int GetInt(const std::string& key, int fallback = 0) const;  // missing or a string -> fallback
     std::string GetString(const std::string& key, const std::string& fallback = "") const;  // missing or an int -> fallback
+    // The value with its type, for readers that take either (tools, scripts); nullopt when missing.
+    std::optional<PrefValue> Get(const std::string& key) const;
 
     // False when the value could not be saved (full disk, read-only folder, file removed): the value is
     // still kept for this session and saved with the next write that succeeds; one message per
@@ -88,6 +95,7 @@ public:
     static int GetInt(const std::string& key, int fallback = 0);
     static void SetInt(const std::string& key, int value);
     static std::string GetString(const std::string& key, const std::string& fallback = "");
+    static std::optional<PrefValue> Get(const std::string& key);
     static void SetString(const std::string& key, const std::string& value);
 };
 

@@ -112,6 +112,7 @@ StartPoint StartAt(const Placement& p, const TerrainGround* ground) {
 void BuildPlayDataErrorScene(Scene& scene, const std::string& message) {
     GameObject* canvas = MakeCanvas(scene, "PlayCanvas");
     GameObject* panel = MakePanel(*canvas, "LevelDataError", kShade);
+    panel->AddComponent<PlayDataError>()->message = message;
     Label(*panel, "LevelDataErrorTitle", At(640, 520, 900, 60), "This level cannot be played", 40);
     GameObject* text = Label(*panel, "LevelDataErrorText", At(640, 400, 1100, 160), message, 22);
     text->GetComponent<Text>()->richText = false;  // file names may hold anything; show them as they are

@@ -18,8 +18,6 @@ namespace rb::game {
 
 namespace {
 
-std::string g_lastError;
-
 // The trucks, one guide arrow and two headlights each, in the garage's order, each with its trigger
 // handler wired to the levels, the failure panel, the cue sounds, the pick-up message and the rewinder.
 void BuildTrucks(Scene& scene, PickUpTruckPlayHandler& h, const std::vector<TruckData>& trucks, const PlayLevels& levels,
@@ -56,7 +54,12 @@ void BuildTrucks(Scene& scene, PickUpTruckPlayHandler& h, const std::vector<Truc
 
 }  // namespace
 
-const std::string& LastPlayDataError() { return g_lastError; }
+std::string PlayDataErrorOf(const Scene& scene) {
+    if (const auto* panels = scene.Named("LevelDataError"))
+        for (GameObject* g : *panels)
+            if (auto* e = g->GetComponent<PlayDataError>()) return e->message;
+    return "";
+}
 
 std::string PlayLevelObjectName(int mode, int number) {
     static const char* kPrefix[] = {"TrackLevel", "StuntLevel", "SplineRoadLevel", "ParkingLevel"};
@@ -66,17 +69,14 @@ std::string PlayLevelObjectName(int mode, int number) {
 void BuildPlayScene(Scene& scene) {
     const TruckList trucks = LoadTrucks();
     if (!trucks.ok()) {
-        g_lastError = trucks.error;
         BuildPlayDataErrorScene(scene, trucks.error);
         return;
     }
     const LevelSet levels = LoadLevels();
     if (!levels.ok()) {
-        g_lastError = levels.error;
         BuildPlayDataErrorScene(scene, levels.error);
         return;
     }
-    g_lastError.clear();
     BuildPlayScene(scene, trucks.trucks, levels);
 }
 

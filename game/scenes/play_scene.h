@@ -19,7 +19,13 @@ void BuildPlayDataErrorScene(Scene& scene, const std::string& message);
 // Names of the per-mode level objects: "TrackLevel3", "StuntLevel1", "SplineRoadLevel2", "ParkingLevel4".
 std::string PlayLevelObjectName(int mode, int number);
 
-// The last data problem BuildPlayScene met ("" when the data loaded); the autopilot run reports it.
-const std::string& LastPlayDataError();
+// The data problem the play scene met, kept on the scene shown instead of a run (on its
+// "LevelDataError" panel) so it goes with that scene; the autopilot run and the tools report it.
+class PlayDataError : public Component {
+public:
+    std::string message;
+};
+// The data problem `scene` was built with; "" when it built a run (or is another scene).
+std::string PlayDataErrorOf(const Scene& scene);
 
 }  // namespace rb::game

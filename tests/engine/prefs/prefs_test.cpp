@@ -117,6 +117,8 @@ const std::vector<TypeCase>& TypeCases() {
         {"key with a NUL", {{nul_key, 1}, {"a", 2}}, nul_key, true, 1, kNoString},
         {"UTF-8 key", {{"Schl\xc3\xbcssel", 9}}, "Schl\xc3\xbcssel", true, 9, kNoString},
         {"empty key", {{"", 4}}, "", true, 4, kNoString},
+        // A fallback guessed as "not a string" is a value like any other: only the typed read tells.
+        {"a string equal to the fallback", {{"K", kNoString}}, "K", true, kNoInt, kNoString},
     };
     return cases;
 }
@@ -126,6 +128,13 @@ void ExpectCase(const PrefStore& store, const TypeCase& c, const char* where) {
     EXPECT_EQ(store.HasKey(c.key), c.has);
     EXPECT_EQ(store.GetInt(c.key, kNoInt), c.as_int);
     EXPECT_EQ(store.GetString(c.key, kNoString), c.as_string);
+    // The typed read says the same with the type: nothing, the int or the string.
+    const std::optional<PrefValue> v = store.Get(c.key);
+    EXPECT_EQ(v.has_value(), c.has);
+    if (v) {
+        if (const int* i = std::get_if<int>(&*v)) EXPECT_EQ(*i, c.as_int);
+        else EXPECT_EQ(std::get<std::string>(*v), c.as_string);
+    }
     if (!c.has) {
         EXPECT_EQ(store.GetInt(c.key), 0);
         EXPECT_EQ(store.GetString(c.key), "");

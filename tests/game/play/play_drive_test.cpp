@@ -32,7 +32,7 @@ struct Drive : PlayWorld {
     void Open(int mode, int level, int truck = 0) {
         Prefs::SetInt(KeysFor(mode).unlockCounter, level);
         h = OpenPlayScene(mode, level, truck);
-        ASSERT_NE(h, nullptr) << LastPlayDataError();
+        ASSERT_NE(h, nullptr) << PlayDataErrorOf(engine->activeScene());
     }
     void Autopilot(bool on) {
         if (on) {

@@ -37,7 +37,7 @@ struct PlaySceneTest : PlayWorld {
 
 TEST_F(PlaySceneTest, EveryReferenceIsWiredToAnObjectOfItsName) {
     Open(1, 1);
-    ASSERT_NE(h, nullptr) << LastPlayDataError();
+    ASSERT_NE(h, nullptr) << PlayDataErrorOf(engine->activeScene());
     const std::map<std::string, GameObject*> fields = {
         {"SteeringS", h->SteeringS.get()}, {"ArrowS", h->ArrowS.get()}, {"TiltS", h->TiltS.get()},
         {"PausePanel", h->PausePanel.get()}, {"LevelFailed", h->LevelFailed.get()},
@@ -100,7 +100,7 @@ TEST_F(PlaySceneTest, EveryReferenceIsWiredToAnObjectOfItsName) {
 
 TEST_F(PlaySceneTest, PanelsHoldTheirButtons) {
     Open(1, 1);
-    ASSERT_NE(h, nullptr) << LastPlayDataError();
+    ASSERT_NE(h, nullptr) << PlayDataErrorOf(engine->activeScene());
     struct Holder {
         GameObject* panel;
         std::vector<std::string> buttons;
@@ -141,7 +141,7 @@ void ExpectUniqueActiveNames(Engine& e, const std::string& when) {
 
 TEST_F(PlaySceneTest, ActiveNamesAreUniqueWhicheverPanelIsOpen) {
     Open(2, 1);
-    ASSERT_NE(h, nullptr) << LastPlayDataError();
+    ASSERT_NE(h, nullptr) << PlayDataErrorOf(engine->activeScene());
     ExpectUniqueActiveNames(*engine, "while driving");
     for (GameObject* panel : {h->PausePanel.get(), h->LevelComplete.get(), h->LevelFailed.get()}) {
         panel->SetActive(true);
@@ -154,7 +154,7 @@ TEST_F(PlaySceneTest, ActiveNamesAreUniqueWhicheverPanelIsOpen) {
 
 TEST_F(PlaySceneTest, NoControlLiesUnderABannerSlot) {
     Open(1, 1);
-    ASSERT_NE(h, nullptr) << LastPlayDataError();
+    ASSERT_NE(h, nullptr) << PlayDataErrorOf(engine->activeScene());
     engine->System<UiSystem>().SetScreenSize(glm::vec2(1280, 720));
     // The slots as the ad manager places them at 1280 × 720: top centre 320 × 50, bottom left
     // 300 × 250, bottom right 320 × 50.
@@ -176,7 +176,7 @@ TEST_F(PlaySceneTest, NoControlLiesUnderABannerSlot) {
 // full-screen shade reaches into a slot (the 300 × 250 one opens with the completion panel).
 TEST_F(PlaySceneTest, ResultPanelsKeepClearOfTheBannerSlots) {
     Open(1, 1);
-    ASSERT_NE(h, nullptr) << LastPlayDataError();
+    ASSERT_NE(h, nullptr) << PlayDataErrorOf(engine->activeScene());
     engine->System<UiSystem>().SetScreenSize(glm::vec2(1280, 720));
     const UiRect slots[] = {{480, 670, 320, 50}, {0, 0, 300, 250}, {960, 0, 320, 50}};
     for (GameObject* panel : {h->LevelComplete.get(), h->LevelFailed.get(), h->PausePanel.get()}) {
@@ -202,7 +202,7 @@ TEST_F(PlaySceneTest, EachModeStartsOnItsLevel) {
             SCOPED_TRACE(std::to_string(mode) + "/" + std::to_string(level));
             Restart();
             Open(mode, level, mode);  // a different truck each time
-            ASSERT_NE(h, nullptr) << LastPlayDataError();
+            ASSERT_NE(h, nullptr) << PlayDataErrorOf(engine->activeScene());
             GameObject* truck = h->AllPickUpTruck[static_cast<size_t>(mode)].get();
             EXPECT_TRUE(truck->activeInHierarchy());
             GameObject* lvl = Named(PlayLevelObjectName(mode, level));
@@ -245,10 +245,11 @@ TEST_F(PlaySceneTest, ABadDataFileStopsTheRunWithItsReason) {
     std::string text;
     ASSERT_EQ(engine->System<UiSystem>().GetText("LevelDataErrorText", text), "");
     EXPECT_NE(text.find("level_02.json: not valid JSON"), std::string::npos) << text;
-    EXPECT_EQ(LastPlayDataError(), text);
+    EXPECT_EQ(PlayDataErrorOf(engine->activeScene()), text);
     EXPECT_EQ(engine->System<UiSystem>().Click("Home"), "");
     engine->Frame();
     EXPECT_EQ(engine->activeScene().name(), "MainScene");
+    EXPECT_EQ(PlayDataErrorOf(engine->activeScene()), "");  // the problem went with its scene
 }
 
 }  // namespace

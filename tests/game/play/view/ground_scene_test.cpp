@@ -28,7 +28,7 @@ struct GroundScene : PlayWorld {
     void Open(int mode, int level, int truckIndex = 0, bool pictures = true) {
         if (pictures) rb::game::testing::DrawPictures(*engine);
         h = OpenPlayScene(mode, level, truckIndex);
-        ASSERT_NE(h, nullptr) << LastPlayDataError();
+        ASSERT_NE(h, nullptr) << PlayDataErrorOf(engine->activeScene());
         truck = h->ChosenTruck();
         ASSERT_NE(truck, nullptr);
     }
