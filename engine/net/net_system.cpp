@@ -83,7 +83,7 @@ NetSystem::Result NetSystem::Run(const Job& job, Transport& transport) {
         // Decoding is the slow part of a picture download; it stays off the main thread.
         auto picture = std::make_shared<Picture>();
         std::string why;
-        if (DecodePicture(r.outcome.body, job.pictureLimits, *picture, why)) {
+        if (DecodePicture(r.outcome.body, job.pictureLimits, *picture, &why)) {
             r.picture = std::move(picture);
         } else {
             r.outcome.result = RequestResult::DataProcessingError;

@@ -124,7 +124,7 @@ bool PngDataFitsItsHeader(std::string_view b, std::string& error) {
 
 }  // namespace
 
-bool DecodePicture(std::string_view bytes, const PictureLimits& limits, Picture& out, std::string& error) {
+static bool DecodeInto(std::string_view bytes, const PictureLimits& limits, Picture& out, std::string& error) {
     // Only PNG: fuzzing found several ways for a hostile JPEG to make this stb_image build write or read
     // out of bounds that no check in front of it can rule out, while PNG with its chunk lengths
     // checked below held up. The house-ad pictures are PNG.
@@ -165,6 +165,13 @@ bool DecodePicture(std::string_view bytes, const PictureLimits& limits, Picture&
     out.rgba.assign(pixels, pixels + static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
     stbi_image_free(pixels);
     return true;
+}
+
+bool DecodePicture(std::string_view bytes, const PictureLimits& limits, Picture& out, std::string* error) {
+    std::string why;
+    if (DecodeInto(bytes, limits, out, why)) return true;
+    if (error) *error = why;
+    return false;
 }
 
 }  // namespace rb

@@ -13,7 +13,7 @@ namespace {
 void Decode(std::string_view bytes, const rb::PictureLimits& limits) {
     rb::Picture pic;
     std::string why;
-    if (rb::DecodePicture(bytes, limits, pic, why)) {
+    if (rb::DecodePicture(bytes, limits, pic, &why)) {
         FUZZ_CHECK(pic.width > 0 && pic.height > 0);
         FUZZ_CHECK(pic.width <= limits.maxSide && pic.height <= limits.maxSide);
         FUZZ_CHECK(int64_t{pic.width} * pic.height <= limits.maxPixels);

@@ -33,10 +33,10 @@ TEST(DownloadedPictures, AScanWithAnUndefinedTableIsRefusedWhateverCameBefore) {
         std::string why;
         {
             Picture pic;
-            EXPECT_FALSE(DecodePicture(defined, {}, pic, why));
+            EXPECT_FALSE(DecodePicture(defined, {}, pic, &why));
         }
         Picture next;
-        EXPECT_FALSE(DecodePicture(undefined, {}, next, why)) << "round " << round;
+        EXPECT_FALSE(DecodePicture(undefined, {}, next, &why)) << "round " << round;
         EXPECT_FALSE(why.empty());
     }
 }
@@ -49,11 +49,11 @@ TEST(DownloadedPictures, NothingAfterTheEndChunkIsRead) {
     ASSERT_FALSE(bytes.empty());
     Picture pic;
     std::string why;
-    DecodePicture(bytes, {}, pic, why);
+    DecodePicture(bytes, {}, pic, &why);
     PictureLimits tight;
     tight.maxSide = 64;
     tight.maxPixels = 1024;
-    DecodePicture(bytes, tight, pic, why);
+    DecodePicture(bytes, tight, pic, &why);
 }
 
 }  // namespace

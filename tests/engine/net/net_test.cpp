@@ -375,14 +375,14 @@ TEST(PictureDecoder, AcceptsOnlyPngWithinTheLimits) {
     for (const Case& c : cases) {
         Picture pic;
         std::string why;
-        EXPECT_EQ(DecodePicture(c.bytes, {}, pic, why), c.ok) << c.what << ": " << why;
+        EXPECT_EQ(DecodePicture(c.bytes, {}, pic, &why), c.ok) << c.what << ": " << why;
         if (!c.ok) {
             EXPECT_FALSE(why.empty()) << c.what;
         }
     }
     Picture pic;
     std::string why;
-    ASSERT_TRUE(DecodePicture(png, {}, pic, why));
+    ASSERT_TRUE(DecodePicture(png, {}, pic, &why));
     // Top row first, as in the file.
     EXPECT_EQ(pic.rgba[0], 0);
     EXPECT_EQ(pic.rgba[1], 0);
@@ -393,7 +393,7 @@ TEST(PictureDecoder, AcceptsOnlyPngWithinTheLimits) {
 
     PictureLimits small;
     small.maxSide = 2;
-    EXPECT_FALSE(DecodePicture(png, small, pic, why));
+    EXPECT_FALSE(DecodePicture(png, small, pic, &why));
     EXPECT_NE(why.find("3x2"), std::string::npos) << why;
 }
 
@@ -441,12 +441,12 @@ TEST(PictureDecoder, EveryKindOfPngDecodesAndDataBeyondItsHeaderIsRefused) {
                     std::string why;
                     const std::string exact = testing::PngWithData(
                         w, h, depth, k.colorType, interlaced, testing::Deflate(RawPixelRows(w, h, depth, k.colorType, interlaced)));
-                    ASSERT_TRUE(DecodePicture(exact, {}, pic, why)) << why;
+                    ASSERT_TRUE(DecodePicture(exact, {}, pic, &why)) << why;
                     EXPECT_EQ(pic.width, static_cast<int>(w));
                     EXPECT_EQ(pic.height, static_cast<int>(h));
                     const std::string over = testing::PngWithData(
                         w, h, depth, k.colorType, interlaced, testing::Deflate(RawPixelRows(w, h, depth, k.colorType, interlaced, 1)));
-                    EXPECT_FALSE(DecodePicture(over, {}, pic, why));
+                    EXPECT_FALSE(DecodePicture(over, {}, pic, &why));
                     EXPECT_NE(why.find("larger than its size"), std::string::npos) << why;
                 }
 }
@@ -480,7 +480,7 @@ TEST(PictureDecoder, APictureIsBoundedByWhatItsHeaderSaysNotByWhatItsDataInflate
         const long before = StatusKiB("VmRSS:");
         Picture pic;
         std::string why;
-        const bool decoded = DecodePicture(png, {}, pic, why);
+        const bool decoded = DecodePicture(png, {}, pic, &why);
         const long grew = StatusKiB("VmHWM:") - before;
         EXPECT_FALSE(decoded);
         EXPECT_NE(why.find("larger than its size"), std::string::npos) << why;
