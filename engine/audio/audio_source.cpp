@@ -5,13 +5,31 @@
 
 namespace rb {
 
+AudioSource::AudioSource(const AudioSource& o)
+    : Component(o),
+      clip(o.clip),
+      synth(o.synth ? std::shared_ptr<Synth>(o.synth->Clone()) : nullptr),
+      params(o.params),
+      bus(o.bus),
+      loop(o.loop),
+      playOnAwake(o.playOnAwake),
+      mute(o.mute),
+      ignoreListenerPause(o.ignoreListenerPause),
+      ducksMusic(o.ducksMusic),
+      volume(o.volume),
+      pitch(o.pitch),
+      panStereo(o.panStereo),
+      spatialBlend(o.spatialBlend),
+      minDistance(o.minDistance),
+      maxDistance(o.maxDistance) {}
+
 void AudioSource::Seek(double frames) {
     position_ = frames;
     ++seek_;
 }
 
 void AudioSource::Play() {
-    if (!clip || !IsAlive() || !gameObject().activeInHierarchy()) return;
+    if ((!clip && !synth) || !IsAlive() || !gameObject().activeInHierarchy()) return;
     playing_ = true;
     paused_ = false;
     Seek(0.0);
@@ -30,7 +48,10 @@ void AudioSource::Pause() {
 
 void AudioSource::UnPause() { paused_ = false; }
 
-double AudioSource::time() const { return clip ? position_ / clip->frequency() : 0.0; }
+double AudioSource::time() const {
+    if (synth && !clip) return position_ / Voice::kSynthFrames;
+    return clip ? position_ / clip->frequency() : 0.0;
+}
 
 void AudioSource::SetTime(double seconds) {
     if (!clip || !std::isfinite(seconds)) return;
@@ -52,6 +73,17 @@ void AudioSource::OnRemoved() {
     if (auto* sys = gameObject().scene().engine().FindSystem<AudioSystem>()) sys->Unregister(*this);
 }
 
+void AudioReceiver::OnActiveChanged(bool active) {
+    AudioSystem& sys = gameObject().scene().engine().System<AudioSystem>();
+    if (active) sys.receiver_ = this;
+    else if (sys.receiver_.get() == this) sys.receiver_.reset();
+}
+
+void AudioReceiver::OnRemoved() {
+    if (auto* sys = gameObject().scene().engine().FindSystem<AudioSystem>(); sys && sys->receiver_.get() == this)
+        sys->receiver_.reset();
+}
+
 AudioSystem::AudioSystem() : mixer_(std::make_unique<NullMixer>()) {}
 
 void AudioSystem::SetMixer(std::unique_ptr<AudioMixer> mixer) {
@@ -60,6 +92,45 @@ void AudioSystem::SetMixer(std::unique_ptr<AudioMixer> mixer) {
 
 void AudioSystem::SetVolume(float v) {
     if (!std::isnan(v)) volume_ = std::clamp(v, 0.0f, 1.0f);
+}
+
+void AudioSystem::SetBusVolume(AudioBus bus, float v) {
+    if (!std::isnan(v)) busVolume_[Index(bus)] = std::clamp(v, 0.0f, 1.0f);
+}
+
+void AudioSystem::SetBusScale(AudioBus bus, float s) {
+    if (!std::isnan(s)) busScale_[Index(bus)] = std::clamp(s, 0.0f, 1.0f);
+}
+
+MixLevels AudioSystem::levels() const {
+    MixLevels l;
+    l.master = volume_;
+    l.effects = busVolume_[0] * busScale_[0];
+    l.music = busVolume_[1] * busScale_[1];
+    return l;
+}
+
+void AudioSystem::Place(const AudioSource& s, Voice& v) const {
+    const float blend = std::isnan(s.spatialBlend) ? 0.0f : std::clamp(s.spatialBlend, 0.0f, 1.0f);
+    const float flatPan = std::isnan(s.panStereo) ? 0.0f : std::clamp(s.panStereo, -1.0f, 1.0f);
+    const AudioReceiver* ear = receiver_.get();
+    if (blend <= 0.0f || !ear || !ear->gameObject().activeInHierarchy()) {
+        v.pan = flatPan;
+        return;
+    }
+    const glm::vec3 at = s.transform().position() - ear->transform().position();
+    const float d = glm::length(at);
+    const float near = std::max(0.01f, std::isnan(s.minDistance) ? 1.0f : s.minDistance);
+    const float far = std::max(near, std::isnan(s.maxDistance) ? near : s.maxDistance);
+    // Inverse distance beyond the near radius, faded out over the last fifth before the far one, so
+    // a sound does not vanish in one step at the edge.
+    float gain = d <= near ? 1.0f : near / d;
+    if (d >= far) gain = 0.0f;
+    else if (d > 0.8f * far) gain *= (far - d) / (0.2f * far);
+    float pan = 0.0f;
+    if (d > 1e-3f) pan = std::clamp(glm::dot(at / d, ear->transform().right()), -1.0f, 1.0f);
+    v.volume *= 1.0f + (gain - 1.0f) * blend;
+    v.pan = flatPan * (1.0f - blend) + pan * blend;
 }
 
 void AudioSystem::Register(AudioSource& s) {
@@ -94,14 +165,19 @@ void AudioSystem::Sync() {
     for (const auto& r : sources_) {
         AudioSource* s = r.get();
         if (!s->playing_) continue;
-        if (!s->clip) {
+        if (!s->clip && !s->synth) {
             s->Stop();
             continue;
         }
         Voice v;
         v.id = s->id_;
         v.clip = s->clip;
+        v.synth = s->clip ? nullptr : s->synth;
+        v.params = s->params;
+        v.bus = s->bus;
+        v.ducksMusic = s->ducksMusic;
         v.volume = s->mute || std::isnan(s->volume) ? 0.0f : std::clamp(s->volume, 0.0f, 1.0f);
+        Place(*s, v);
         v.pitch = std::isnan(s->pitch) ? 1.0f : std::clamp(s->pitch, 0.0f, 3.0f);
         v.loop = s->loop;
         v.paused = s->paused_ || (paused_ && !s->ignoreListenerPause);
@@ -110,7 +186,7 @@ void AudioSystem::Sync() {
         voices_.push_back(std::move(v));
         voiceSources_.push_back(s);
     }
-    mixer_->Sync(voices_, volume_, step);
+    mixer_->Sync(voices_, levels(), step);
     for (size_t i = 0; i < voices_.size(); ++i) {
         AudioSource* s = voiceSources_[i];
         if (voices_[i].finished) {

@@ -4,31 +4,42 @@
 
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_mixer.h"
+#include "engine/audio/audio_synth.h"
 #include "engine/core/engine.h"
 
 namespace rb {
 
-// Plays a clip on its object. With playOnAwake it starts each time its object becomes active in the
-// hierarchy (a "sound object" of the game is switched on to sound); deactivation stops it. Playback
-// runs on real time: a lowered time scale does not slow sounds down. Added at run time to an object
-// that is already active, it has no clip at that activation: set the clip, then call Play.
+// Plays a clip, or a synth, on its object. With playOnAwake it starts each time its object becomes
+// active in the hierarchy (a "sound object" of the game is switched on to sound); deactivation stops
+// it. Playback runs on real time: a lowered time scale does not slow sounds down. Added at run time to
+// an object that is already active, it has no clip at that activation: set the clip, then call Play.
+//
+// A sound in the world (spatialBlend 1) is panned and turned down with its distance from the
+// AudioReceiver; a flat one (0) plays the same wherever it is.
 class AudioSource : public Component {
 public:
     AudioSource() = default;
-    // A copy keeps the settings, never the playback.
-    AudioSource(const AudioSource& o)
-        : Component(o), clip(o.clip), loop(o.loop), playOnAwake(o.playOnAwake), mute(o.mute),
-          ignoreListenerPause(o.ignoreListenerPause), volume(o.volume), pitch(o.pitch) {}
+    // A copy keeps the settings, never the playback: a synth is copied without its playing state.
+    AudioSource(const AudioSource& o);
 
     std::shared_ptr<const AudioClip> clip;
+    // Computed while mixing from `params`, in place of a clip; it plays until stopped.
+    std::shared_ptr<Synth> synth;
+    SynthParams params;
+    AudioBus bus = AudioBus::Effects;
     bool loop = false;
     bool playOnAwake = true;
     bool mute = false;
     bool ignoreListenerPause = false;  // keeps sounding under the global pause
+    bool ducksMusic = false;           // the music steps back while this plays
     float volume = 1.0f;  // 0..1
-    float pitch = 1.0f;   // speed and pitch, 0..3
+    float pitch = 1.0f;   // speed and pitch of a clip, 0..3
+    float panStereo = 0.0f;     // -1 left .. 1 right, for flat sounds
+    float spatialBlend = 0.0f;  // 0 flat .. 1 in the world
+    float minDistance = 8.0f;   // metres at full volume; the volume halves with each doubling beyond
+    float maxDistance = 400.0f;  // silent from here on
 
-    // From the start. Does nothing without a clip or while the object is inactive.
+    // From the start. Does nothing without a clip or synth, or while the object is inactive.
     void Play();
     void Stop();
     void Pause();    // keeps the position
@@ -37,7 +48,7 @@ public:
     // leaves it true: the sound is held, not ended.
     bool isPlaying() const { return playing_ && !paused_; }
     bool isPaused() const { return playing_ && paused_; }
-    double time() const;  // seconds into the clip
+    double time() const;  // seconds into the clip (a synth: since it started)
     void SetTime(double seconds);
     int64_t timeSamples() const { return static_cast<int64_t>(position_); }
 
@@ -55,6 +66,15 @@ private:
     uint64_t id_ = 0;
 };
 
+// Where the mix listens from: sounds in the world are panned by where they lie from this object's
+// right and turned down with their distance from it. The one switched on last counts; with none,
+// every sound plays flat.
+class AudioReceiver : public Component {
+public:
+    void OnActiveChanged(bool activeInHierarchy) override;
+    void OnRemoved() override;
+};
+
 // Every source of the engine, the global pause and volume, and the mixer backend. At the end of each
 // frame the playing sources are handed to the mixer and their positions read back.
 class AudioSystem : public EngineSystem {
@@ -66,8 +86,17 @@ public:
 
     void SetPause(bool paused) { paused_ = paused; }
     bool paused() const { return paused_; }
-    void SetVolume(float v);
+    void SetVolume(float v);  // master, over both buses
     float volume() const { return volume_; }
+    // The player's volume of a bus, 0..1, and this run's scale over it (--set audio.music=...).
+    void SetBusVolume(AudioBus bus, float v);
+    float busVolume(AudioBus bus) const { return busVolume_[Index(bus)]; }
+    void SetBusScale(AudioBus bus, float s);
+    float busScale(AudioBus bus) const { return busScale_[Index(bus)]; }
+    MixLevels levels() const;
+
+    // The receiver the world's sounds are heard from (the last one switched on), or null.
+    AudioReceiver* receiver() const { return receiver_.get(); }
 
     void OnFrameEnd() override { Sync(); }
     // Hands the playing sources to the mixer now (done at every frame's end).
@@ -77,15 +106,22 @@ public:
 
 private:
     friend class AudioSource;
+    friend class AudioReceiver;
+    static size_t Index(AudioBus b) { return b == AudioBus::Music ? 1 : 0; }
     void Register(AudioSource& s);
     void Unregister(AudioSource& s);
+    // Volume and pan of a source as heard from the receiver.
+    void Place(const AudioSource& s, Voice& v) const;
 
     std::unique_ptr<AudioMixer> mixer_;
     std::vector<Ref<AudioSource>> sources_;
     std::vector<Voice> voices_;
     std::vector<AudioSource*> voiceSources_;
+    Ref<AudioReceiver> receiver_;
     bool paused_ = false;
     float volume_ = 1.0f;
+    float busVolume_[2] = {1.0f, 1.0f};
+    float busScale_[2] = {1.0f, 1.0f};
     uint64_t nextId_ = 1;
     double lastSync_ = 0.0;
     bool synced_ = false;

@@ -44,9 +44,9 @@ void SdlAudioMixer::Callback(void* self, uint8_t* stream, int bytes) {
     m->played_ += static_cast<uint64_t>(frames);
 }
 
-void SdlAudioMixer::Sync(std::vector<Voice>& voices, float masterVolume, double realStep) {
+void SdlAudioMixer::Sync(std::vector<Voice>& voices, const MixLevels& levels, double realStep) {
     // With a device, the callback moves the voices on; without, real time does.
-    Merge(voices, masterVolume, device_ ? 0.0 : std::max(0.0, realStep));
+    Merge(voices, levels, device_ ? 0.0 : std::max(0.0, realStep));
 }
 
 }  // namespace rb

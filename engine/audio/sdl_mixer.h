@@ -25,7 +25,7 @@ public:
     // Frames the device has pulled so far (for tests and diagnostics).
     uint64_t framesPlayed() const { return played_.load(); }
 
-    void Sync(std::vector<Voice>& voices, float masterVolume, double realStep) override;
+    void Sync(std::vector<Voice>& voices, const MixLevels& levels, double realStep) override;
 
 private:
     explicit SdlAudioMixer(int rate) : SoftwareMixer(rate, 2) {}

@@ -3,7 +3,12 @@
 #include <cmath>
 #include <vector>
 
+#include <unistd.h>
+
+#include <filesystem>
+
 #include "engine/audio/audio_source.h"
+#include "engine/audio/wav_file.h"
 #include "engine/core/engine.h"
 
 using namespace rb;
@@ -12,6 +17,17 @@ namespace {
 
 std::shared_ptr<const AudioClip> Tone(double seconds, int rate = 1000) {
     return AudioClip::Generate("tone", seconds, 1, rate, [](int64_t f, int) { return std::sin(0.01f * static_cast<float>(f)); });
+}
+
+float MaxStepOf(const std::vector<float>& x) {
+    float m = 0.0f;
+    for (size_t i = 1; i < x.size(); ++i) m = std::max(m, std::abs(x[i] - x[i - 1]));
+    return m;
+}
+float MaxAbsOf(const std::vector<float>& x) {
+    float m = 0.0f;
+    for (float v : x) m = std::max(m, std::abs(v));
+    return m;
 }
 
 // A fresh engine at 60 frames a second with one sound object.
@@ -228,8 +244,8 @@ TEST(SoftwareMixer, MixesVoicesIntoFrames) {
         {"a clip ends inside the buffer", {V(1, Constant(0.5f, 3))}, 1.0f, 5, {0.5f, 0.5f, 0.5f, 0, 0}, {true}},
         {"double pitch ends twice as soon", {fast}, 1.0f, 7, {0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0, 0}, {true}},
         {"a loop goes round", {looped}, 1.0f, 7, {0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f}, {false}},
-        {"loud sums are clipped", {V(1, Constant(0.8f, 4)), V(2, Constant(0.8f, 4))}, 1.0f, 2, {1.0f, 1.0f},
-         {false, false}},
+        {"loud sums are held under full scale by the limiter", {V(1, Constant(0.8f, 4)), V(2, Constant(0.8f, 4))}, 1.0f, 2,
+         {SoftwareMixer::kLimiterCeiling, SoftwareMixer::kLimiterCeiling}, {false, false}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -303,3 +319,208 @@ TEST(AudioClip, ClipsFromSamplesAndGenerators) {
 }
 
 }  // namespace
+
+// ---- the mix: buses, easing, ducking, the limiter, the world's sounds
+
+namespace {
+
+// A constant synth: every sample `value` (left and right alike).
+struct Level : Synth {
+    float value;
+    explicit Level(float v) : value(v) {}
+    void Reset() override {}
+    void Render(const SynthParams& p, float* out, int frames, int) override {
+        for (int i = 0; i < frames; ++i) out[i] = value * (p[0] == 0.0f ? 1.0f : p[0]);
+    }
+    std::unique_ptr<Synth> Clone() const override { return std::make_unique<Level>(value); }
+};
+
+Voice SynthVoice(uint64_t id, float value, AudioBus bus, float volume = 1.0f) {
+    Voice v;
+    v.id = id;
+    v.synth = std::make_shared<Level>(value);
+    v.bus = bus;
+    v.volume = volume;
+    return v;
+}
+
+std::vector<float> Left(SoftwareMixer& m, int frames) {
+    std::vector<float> out(static_cast<size_t>(frames) * 2);
+    m.Render(out.data(), frames);
+    std::vector<float> left;
+    for (int i = 0; i < frames; ++i) left.push_back(out[static_cast<size_t>(i) * 2]);
+    return left;
+}
+
+}  // namespace
+
+TEST(SoftwareMixer, BusesScaleTheirOwnVoicesOnly) {
+    struct Case {
+        const char* what;
+        MixLevels levels;
+        float want;  // effects 0.2 + music 0.1 through the levels
+    };
+    MixLevels half;
+    half.music = 0.5f;
+    MixLevels quiet;
+    quiet.effects = 0.25f;
+    MixLevels none;
+    none.music = 0.0f;
+    MixLevels master(0.5f);
+    const std::vector<Case> cases = {
+        {"full", MixLevels{}, 0.3f}, {"music at half", half, 0.25f}, {"effects at a quarter", quiet, 0.15f},
+        {"no music", none, 0.2f},    {"master at half", master, 0.15f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SoftwareMixer m(1000, 2);
+        std::vector<Voice> v{SynthVoice(1, 0.2f, AudioBus::Effects), SynthVoice(2, 0.1f, AudioBus::Music)};
+        m.Sync(v, c.levels, 0.0);
+        for (float x : Left(m, 10)) EXPECT_NEAR(x, c.want, 1e-6f);
+    }
+}
+
+TEST(SoftwareMixer, VolumeAndBusChangesEaseInWithoutAStep) {
+    SoftwareMixer m(48000, 2);
+    std::vector<Voice> v{SynthVoice(1, 0.5f, AudioBus::Effects)};
+    m.Sync(v, MixLevels{}, 0.0);
+    EXPECT_FLOAT_EQ(Left(m, 4)[0], 0.5f);  // a new voice starts at its volume
+    v[0].volume = 0.2f;
+    m.Sync(v, MixLevels{}, 0.0);
+    auto x = Left(m, 2400);
+    EXPECT_GT(x[0], 0.45f);
+    EXPECT_LT(MaxStepOf(x), 0.01f);
+    EXPECT_NEAR(x.back(), 0.1f, 1e-3f);  // there within the buffer
+    MixLevels low;
+    low.effects = 0.0f;
+    m.Sync(v, low, 0.0);
+    x = Left(m, 480);
+    EXPECT_LT(MaxStepOf(x), 0.01f);
+    EXPECT_NEAR(x.back(), 0.0f, 1e-6f);
+}
+
+TEST(SoftwareMixer, TheMusicStepsBackUnderTheEndCues) {
+    SoftwareMixer m(48000, 2);
+    Voice cue = SynthVoice(2, 0.0f, AudioBus::Effects);
+    cue.ducksMusic = true;
+    std::vector<Voice> v{SynthVoice(1, 0.4f, AudioBus::Music)};
+    m.Sync(v, MixLevels{}, 0.0);
+    EXPECT_FLOAT_EQ(Left(m, 10).back(), 0.4f);
+    v.push_back(cue);
+    m.Sync(v, MixLevels{}, 0.0);
+    auto x = Left(m, 48000);
+    EXPECT_NEAR(x.back(), 0.4f * SoftwareMixer::kDuckGain, 1e-3f);
+    EXPECT_LT(MaxStepOf(x), 0.001f);
+    v.pop_back();  // the cue ends: the music comes back
+    m.Sync(v, MixLevels{}, 0.0);
+    x = Left(m, 4 * 48000);
+    EXPECT_NEAR(x.back(), 0.4f, 1e-3f);
+}
+
+TEST(SoftwareMixer, TheLimiterKeepsEveryPeakUnderFullScaleAndLeavesQuietSoundAlone) {
+    SoftwareMixer m(48000, 2);
+    std::vector<Voice> v;
+    for (uint64_t i = 1; i <= 8; ++i) v.push_back(SynthVoice(i, 0.6f, AudioBus::Effects));
+    m.Sync(v, MixLevels{}, 0.0);
+    const auto loud = Left(m, 4800);
+    EXPECT_LE(MaxAbsOf(loud), SoftwareMixer::kLimiterCeiling + 1e-6f);
+    EXPECT_GT(MaxAbsOf(loud), 0.85f);
+    // Quiet again: after the release the sound passes untouched.
+    v.resize(1);
+    v[0].volume = 0.5f;
+    m.Sync(v, MixLevels{}, 0.0);
+    Left(m, 48000);
+    for (float x : Left(m, 100)) EXPECT_FLOAT_EQ(x, 0.3f);
+}
+
+TEST(AudioSource, SoundsInTheWorldArePannedAndFadedFromTheReceiver) {
+    Engine engine;
+    Scene& s = engine.activeScene();
+    GameObject* ear = s.CreateObject("SceneCam");
+    ear->AddComponent<AudioReceiver>();
+    GameObject* thing = s.CreateObject("Hurdle");
+    auto* src = thing->AddComponent<AudioSource>();
+    src->synth = std::make_shared<Level>(0.1f);
+    src->spatialBlend = 1.0f;
+    src->minDistance = 5.0f;
+    src->maxDistance = 100.0f;
+    auto heard = [&](glm::vec3 at) {
+        thing->transform().SetPosition(at);
+        auto mixer = std::make_unique<SoftwareMixer>(48000, 2);
+        SoftwareMixer* m = mixer.get();
+        engine.System<AudioSystem>().SetMixer(std::move(mixer));
+        engine.System<AudioSystem>().Sync();
+        std::vector<float> out(2);
+        m->Render(out.data(), 1);
+        return std::pair<float, float>(out[0], out[1]);
+    };
+    src->Play();
+    const auto near = heard(glm::vec3(0, 0, 3));
+    EXPECT_NEAR(near.first, 0.1f, 1e-5f);  // ahead, within the near radius: full, both sides
+    EXPECT_NEAR(near.second, 0.1f, 1e-5f);
+    const auto right = heard(glm::vec3(4, 0, 0));
+    EXPECT_NEAR(right.first, 0.0f, 1e-5f);
+    EXPECT_GT(right.second, 0.14f);
+    const auto far = heard(glm::vec3(0, 0, 40));
+    EXPECT_NEAR(far.first, 0.1f * 5.0f / 40.0f, 1e-4f);
+    EXPECT_EQ(heard(glm::vec3(0, 0, 150)).first, 0.0f);
+    // Flat sounds, and every sound without a receiver, play where they are.
+    src->spatialBlend = 0.0f;
+    EXPECT_NEAR(heard(glm::vec3(0, 0, 40)).first, 0.1f, 1e-5f);
+    src->spatialBlend = 1.0f;
+    ear->SetActive(false);
+    EXPECT_NEAR(heard(glm::vec3(0, 0, 40)).first, 0.1f, 1e-5f);
+}
+
+TEST(AudioSource, ACopyGetsItsOwnSynth) {
+    Engine engine;
+    GameObject* a = engine.activeScene().CreateObject("Engine");
+    auto* src = a->AddComponent<AudioSource>();
+    src->synth = std::make_shared<Level>(0.3f);
+    src->params[0] = 2.0f;
+    GameObject* b = engine.activeScene().Instantiate(*a);
+    auto* copy = b->GetComponent<AudioSource>();
+    ASSERT_NE(copy->synth, nullptr);
+    EXPECT_NE(copy->synth, src->synth);
+    EXPECT_EQ(copy->params, src->params);
+    EXPECT_TRUE(copy->isPlaying());
+}
+
+// ---- recording the mix
+
+TEST(RecordingMixer, WritesExactlyTheTimeThatPassedTheSameEveryTime) {
+    const auto dir = std::filesystem::temp_directory_path() / ("rb_wav_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    auto run = [&](const std::string& name) {
+        Engine engine;  // a simulated clock at 60 frames a second
+        std::string why;
+        auto rec = RecordingMixer::Open(dir / name, &why);
+        EXPECT_NE(rec, nullptr) << why;
+        RecordingMixer* r = rec.get();
+        engine.System<AudioSystem>().SetMixer(std::move(rec));
+        GameObject* g = engine.activeScene().CreateObject("BgSound");
+        auto* src = g->AddComponent<AudioSource>();
+        src->clip = AudioClip::Generate("tone", 0.25, 1, 48000, [](int64_t f, int) {
+            return 0.5f * std::sin(0.05f * static_cast<float>(f));
+        });
+        src->Play();
+        engine.RunFrames(61);
+        EXPECT_FALSE(src->isPlaying());  // it ended as with the null mixer
+        EXPECT_EQ(r->framesWritten(), 48000);  // the first frame's sync starts the clock
+        engine.System<AudioSystem>().SetMixer(nullptr);  // closes the file
+        WavData d;
+        EXPECT_EQ(ReadWav(dir / name, d), "");
+        return d;
+    };
+    const WavData a = run("a.wav"), b = run("b.wav");
+    EXPECT_EQ(a.rate, 48000);
+    EXPECT_EQ(a.channels, 2);
+    ASSERT_EQ(a.frames(), 48000);
+    EXPECT_EQ(a.samples, b.samples);
+    EXPECT_NEAR(MaxAbsOf(a.samples), 0.5f, 1e-3f);
+    EXPECT_EQ(a.samples[static_cast<size_t>(13000) * 2], 0.0f);  // the quarter second is over
+    std::filesystem::remove_all(dir);
+    std::string why;
+    EXPECT_EQ(RecordingMixer::Open("/no/such/folder/x.wav", &why), nullptr);
+    EXPECT_FALSE(why.empty());
+}
