@@ -49,6 +49,8 @@ void DefineSettings(const std::filesystem::path& assets) {
     Settings::Define({"net.wait", "5", K::Number, {},
                       "headless and offscreen runs: longest wall-clock wait in seconds for a download due in a "
                       "frame, after which it fails as timed out"});
+    Settings::Define({"audio.music", "1", K::Fraction, {}, "scales the music for this run, over the player's volume"});
+    Settings::Define({"audio.effects", "1", K::Fraction, {}, "scales every other sound for this run, over the player's volume"});
 }
 
 }  // namespace rb::app

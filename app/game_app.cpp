@@ -18,6 +18,8 @@
 #include "app/runner.h"
 #include "app/save_problem_notice.h"
 #include "app/script.h"
+#include "engine/audio/audio_source.h"
+#include "engine/audio/wav_file.h"
 #include "engine/core/engine.h"
 #include "engine/input/input.h"
 #include "engine/platform/sdl_runtime.h"
@@ -166,12 +168,29 @@ int RunGame(const Options& opt) {
         desc.mode = windowed ? DisplayMode::Windowed : DisplayMode::Offscreen;
         desc.window.width = 1280;
         desc.window.height = 720;
+        desc.sound = opt.audioOut.empty();  // a recording takes the place of the device
         std::string why;
         runtime = SdlRuntime::Start(engine, desc, &why);
         if (!runtime) {
             std::fprintf(stderr, "ridgeback: cannot open the %s: %s%s\n", windowed ? "window" : "offscreen surface",
                          why.c_str(), windowed ? " (try --headless or --offscreen)" : "");
             return 2;
+        }
+    }
+    // The sound: the player's buses scaled for this run, and the mix recorded into a file, in step
+    // with the simulated clock, when asked.
+    {
+        AudioSystem& audio = engine.System<AudioSystem>();
+        audio.SetBusScale(AudioBus::Music, static_cast<float>(Settings::GetNumber("audio.music")));
+        audio.SetBusScale(AudioBus::Effects, static_cast<float>(Settings::GetNumber("audio.effects")));
+        if (!opt.audioOut.empty()) {
+            std::string why;
+            auto recorder = RecordingMixer::Open(opt.audioOut, &why);
+            if (!recorder) {
+                std::fprintf(stderr, "ridgeback: --audio-out: %s\n", why.c_str());
+                return 2;
+            }
+            audio.SetMixer(std::move(recorder));
         }
     }
     // One frame: window events first, then the engine; a window is paced to about 60 frames a second.

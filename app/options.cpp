@@ -22,6 +22,7 @@ const char* UsageText() {
            "  --start-scene NAME    start in that scene (name or build index)\n"
            "  --autopilot --mode M --level N [--truck T]   drive one level and print a summary\n"
            "  --replay FILE         watch a recorded run\n"
+           "  --audio-out FILE.wav  headless or offscreen: record the game's sound, in step with its clock\n"
            "  --set NAME=VALUE      override a setting\n"
            "  --version             the version and the commit it was built from\n"
            "  --help                this text\n";
@@ -86,6 +87,9 @@ std::string ParseOptions(int argc, const char* const* argv, Options& o) {
         } else if (a == "--replay") {
             if (auto e = value(o.replay); !e.empty()) return e;
             if (o.replay.empty()) return "--replay needs the FILE of a recorded run";
+        } else if (a == "--audio-out") {
+            if (auto e = value(o.audioOut); !e.empty()) return e;
+            if (o.audioOut.empty()) return "--audio-out needs a file";
         } else if (a == "--start-scene") {
             if (auto e = value(o.startScene); !e.empty()) return e;
         } else if (a == "--mode") {
@@ -114,6 +118,8 @@ std::string ParseOptions(int argc, const char* const* argv, Options& o) {
     if (o.autopilot && !o.script.empty()) return "--autopilot and --script cannot be combined";
     if (!o.replay.empty() && (o.autopilot || !o.script.empty())) return "--replay cannot be combined with --autopilot or --script";
     if (o.headless && o.offscreen) return "--headless and --offscreen cannot be combined";
+    // A window plays to the speakers on the real clock; a recording needs the simulated one.
+    if (!o.audioOut.empty() && !o.headless && !o.offscreen) return "--audio-out goes with --headless or --offscreen";
     return "";
 }
 

@@ -15,6 +15,7 @@ struct Options {
     std::optional<uint64_t> seed;
     std::string script;
     std::string startScene;
+    std::string audioOut;  // --audio-out: the mix into this WAV file
     bool autopilot = false;
     int mode = 0;
     int level = 0;

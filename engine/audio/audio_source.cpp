@@ -154,7 +154,8 @@ std::vector<AudioSource*> AudioSystem::Sources() const {
 void AudioSystem::Sync() {
     Engine* engine = Engine::CurrentOrNull();
     const double now = engine ? engine->time().realtimeSinceStartup : lastSync_;
-    const double step = synced_ ? std::max(0.0, now - lastSync_) : 0.0;
+    // The first sync counts from the engine's start, so a recording's time is the engine's clock.
+    const double step = std::max(0.0, synced_ ? now - lastSync_ : now);
     lastSync_ = now;
     synced_ = true;
 

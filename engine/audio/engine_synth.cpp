@@ -78,8 +78,8 @@ void EngineSynth::Configure(int rate) {
 
 void EngineSynth::UpdateFilters(float rpmFraction, float load) {
     // The exhaust's resonance rises a little with the revs (hotter gas, faster sound).
-    exhaust_.Set(voice_.exhaustHz * (1.0f + 0.35f * rpmFraction), 2.5f, rate_);
-    muffler_.Set(voice_.exhaustHz * 2.6f * (1.0f + 0.2f * rpmFraction), 4.0f, rate_);
+    exhaust_.Set(voice_.exhaustHz * (1.0f + 0.35f * rpmFraction), 1.6f, rate_);
+    muffler_.Set(voice_.exhaustHz * 2.6f * (1.0f + 0.2f * rpmFraction), 2.5f, rate_);
     intake_.Set(700.0f + 1800.0f * rpmFraction, 1.2f, rate_);
     tone_.Set(1500.0f + 4000.0f * load, rate_);
 }
@@ -94,9 +94,12 @@ void EngineSynth::Fire(float load, float overrun, bool cut) {
     const float lump = 1.0f + voice_.roughness * (0.6f * pattern_[static_cast<size_t>(cylinder_)] + 0.12f * noise_.Next());
     // A pulse lasts a few milliseconds whatever the revs (a short, bright pop at idle, a buzz at the
     // red line), shorter and sharper under load; closing the throttle softens it.
-    const float seconds = 0.0032f - 0.0012f * load + 0.0015f * overrun;
-    pulseWidth_ = std::clamp(seconds * hz, 0.1f, 0.45f);
-    pulseAmp_ = lump * (1.0f - 0.5f * overrun);
+    const float seconds = 0.0027f - 0.001f * load + 0.0015f * overrun;
+    pulseWidth_ = std::clamp(seconds * hz, 0.1f, 0.3f);
+    // More firings a second carry more energy; this keeps the loudness for `loud` below to shape
+    // (an engine gets louder with its revs, but by a few decibels, not by twenty).
+    const float density = std::sqrt(40.0f / std::max(hz, 20.0f));
+    pulseAmp_ = lump * (1.0f - 0.5f * overrun) * density;
     if (state_ == State::Cranking) pulseAmp_ *= 0.3f;  // compression only, no fire yet
     knockEnv_ = voice_.knock * (0.5f + 0.5f * load) * pulseAmp_;
     // The over-run's crackle: now and then a firing pops in the exhaust.
@@ -174,13 +177,13 @@ void EngineSynth::Render(const SynthParams& p, float* out, int frames, int rate)
         const float overrun = state_ == State::Running ? (1.0f - load) * dsp::SmoothStep(0.12f, 0.45f, rpmFraction) : 0.0f;
         const bool limiting = state_ == State::Running && rpmNow_ >= voice_.redlineRpm * 0.985f && load > 0.5f;
 
+        const float hz = EngineSynth::FiringHz(rpmNow_, voice_.cylinders);
         if (--untilFilters_ <= 0) {
             UpdateFilters(rpmFraction, load);
             untilFilters_ = kFilterEvery;
         }
 
         // The firing clock.
-        const float hz = EngineSynth::FiringHz(rpmNow_, voice_.cylinders);
         phase_ += hz * dt_;
         bool cut = false;
         if (limiting) {
@@ -198,7 +201,8 @@ void EngineSynth::Render(const SynthParams& p, float* out, int frames, int rate)
         const float gate = gate_.Step(cut ? 0.0f : 1.0f);
         const float pulse = Pulse(phase_ / pulseWidth_) * pulseAmp_;
         // The fundamental itself, as the exhaust's pressure swings once per firing.
-        const float bodyAmp = body_.Step(state_ == State::Cranking ? 0.15f : 0.45f * (1.0f - 0.4f * overrun));
+        const float density = std::sqrt(40.0f / std::max(hz, 20.0f));  // as the pulses' (see Fire)
+        const float bodyAmp = body_.Step(density * (state_ == State::Cranking ? 0.15f : 0.45f * (1.0f - 0.4f * overrun)));
         const float body = bodyAmp * dsp::Sine(phase_ - 0.1f) * gate;
         const float raw = pulse + body;
 
@@ -218,7 +222,7 @@ void EngineSynth::Render(const SynthParams& p, float* out, int frames, int rate)
         popFilter_.Process(n * popEnv_);
         engine += 1.5f * knockFilter_.band + 1.2f * popFilter_.band;
 
-        const float loud = 0.45f + 0.25f * rpmFraction + 0.3f * load - 0.15f * overrun;
+        const float loud = 0.45f + 0.4f * rpmFraction + 0.3f * load - 0.15f * overrun;
         float x = engine * loud * aliveGain;
 
         // The starter motor: a whine that spins up, dipping with each compression it pushes through.

@@ -136,12 +136,18 @@ void MusicSynth::Step(Player& p) {
     }
 
     const char b = At(sec.bass, p.step);
+    // The bass two octaves under the chord, but never under C2: lower, small speakers lose it.
+    auto low = [](int note) {
+        note -= 24;
+        while (note < 36) note += 12;
+        return note;
+    };
     int bassNote = 0;
     switch (b) {
-        case 'r': bassNote = chord[0] - 24; break;
-        case 'f': bassNote = chord[0] - 17; break;
-        case 'o': bassNote = chord[0] - 12; break;
-        case 't': bassNote = chord[1] - 24; break;
+        case 'r': bassNote = low(chord[0]); break;
+        case 'f': bassNote = low(chord[0]) + 7; break;
+        case 'o': bassNote = low(chord[0]) + 12; break;
+        case 't': bassNote = low(chord[1]); break;
         case '.': p.bass.env.Release(Decay(0.05f, r)); break;
         default: break;  // '-' holds
     }

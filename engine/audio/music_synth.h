@@ -12,7 +12,8 @@ namespace rb {
 // A stretch of a song: its chords, one a bar (cycled), and what each part plays over them. Patterns
 // have 16 steps a bar (cycled):
 // - drums: 'k' kick, 's' snare, 'h' closed hat, 'o' open hat, 'K' kick and hat, 'S' snare and hat
-// - bass: 'r' root, 'f' fifth, 'o' octave, 't' the chord's second note, '-' hold, '.' rest
+// - bass: 'r' root, 'f' fifth, 'o' octave, 't' the chord's second note, '-' hold, '.' rest (two
+//   octaves under the chord, kept at C2 or above)
 // - arp: '0' '1' '2' the chord's notes, '3' the first an octave up, '.' rest
 // `lead` is one MIDI note an eighth (cycled): 0 rests, -1 holds the note before.
 struct MusicSection {

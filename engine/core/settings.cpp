@@ -49,6 +49,10 @@ std::string Check(const Settings::Definition& d, std::string_view v) {
             double x;
             return ParseNumber(v, x) && x >= 0 ? "" : "expected a number of 0 or more";
         }
+        case Settings::Kind::Fraction: {
+            double x;
+            return ParseNumber(v, x) && x >= 0 && x <= 1 ? "" : "expected a number from 0 to 1";
+        }
         case Settings::Kind::Choice:
             for (auto& c : d.choices)
                 if (c == v) return "";

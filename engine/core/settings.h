@@ -12,7 +12,7 @@ namespace rb {
 // bad value is an error the caller shows before anything runs.
 class Settings {
 public:
-    enum class Kind { String, Url, Bool01, Number, Choice };
+    enum class Kind { String, Url, Bool01, Number, Fraction, Choice };  // Fraction: 0 to 1
     struct Definition {
         std::string name;
         std::string defaultValue;

@@ -26,6 +26,7 @@ VehicleController::VehicleController(const VehicleController& o)
       launchRpm(o.launchRpm),
       shiftUpRpm(o.shiftUpRpm),
       shiftDownRpm(o.shiftDownRpm),
+      rpmRate(o.rpmRate),
       gearRatios(o.gearRatios),
       reverseRatio(o.reverseRatio),
       finalDrive(o.finalDrive),
@@ -143,7 +144,7 @@ void VehicleController::FixedUpdate() {
     }
     const float target = engineOn_ ? std::clamp(std::max(driveRpm, idleRpm + motor * (launchRpm - idleRpm)), idleRpm, maxRpm)
                                    : 0.0f;
-    rpm_ = Approach(rpm_, target, 8000.0f * dt);
+    rpm_ = Approach(rpm_, target, rpmRate * dt);
     load_ = motor;
 
     const float ratio = ratioOf(gear_);
@@ -178,11 +179,14 @@ void VehicleController::FixedUpdate() {
 
 EngineAudioState VehicleController::engineAudioState() const {
     EngineAudioState s;
+    const EngineSound& e = engineSound;
     s.running = engineOn_;
+    s.rpm = rpm_;
+    s.load = load_;
+    s.level = std::max(e.idleVolume, e.maxVolume);
     if (!engineOn_) return s;
     const float span = std::max(maxRpm - idleRpm, 1.0f);
     const float revs = std::clamp((rpm_ - idleRpm) / span, 0.0f, 1.0f);
-    const EngineSound& e = engineSound;
     s.pitch = e.minPitch + (e.maxPitch - e.minPitch) * revs;
     // At idle the idle volume; under load the volume rises with the revs between min and max.
     const float underLoad = e.minVolume + (e.maxVolume - e.minVolume) * revs;

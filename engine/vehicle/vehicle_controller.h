@@ -22,11 +22,15 @@ struct EngineSound {
     bool operator==(const EngineSound&) const = default;
 };
 
-// What the engine's audio source should play this frame.
+// What the engine's audio source should play this frame: a sampled engine's pitch and volume from
+// the five values, and for an engine made from its firing the speed and load themselves.
 struct EngineAudioState {
     bool running = false;
     float pitch = 0.0f;
     float volume = 0.0f;
+    float rpm = 0.0f;
+    float load = 0.0f;   // throttle the engine is under, 0..1
+    float level = 0.0f;  // the loudest of the five values: 0 when they are the silent ones
 };
 
 struct VehicleWheel {
@@ -56,6 +60,7 @@ public:
     float launchRpm = 2400.0f;  // the clutch lets the engine rev to here at full throttle from rest
     float shiftUpRpm = 4600.0f;
     float shiftDownRpm = 2000.0f;
+    float rpmRate = 8000.0f;  // rpm a second the engine speed moves towards where the drive takes it
     std::vector<float> gearRatios{3.6f, 2.2f, 1.5f, 1.1f, 0.85f};
     float reverseRatio = 3.4f;
     float finalDrive = 3.9f;

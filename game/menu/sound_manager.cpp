@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "engine/audio/audio_source.h"
+#include "engine/audio/music_synth.h"
 #include "game/menu/menu_services.h"
+#include "game/state/scene_flow.h"
 
 namespace rb::game {
 
@@ -18,6 +20,13 @@ void SoundManager::Awake() {
     }
     SoundManagerInstance = this;
     Engine::Current().KeepAcrossLoads(gameObject());
+}
+
+void SoundManager::Update() {
+    AudioSource* music = GetComponent<AudioSource>();
+    if (!music || !music->synth) return;
+    const bool inPlay = Engine::Current().activeScene().buildIndex() == kPlaySceneIndex;
+    music->params[MusicSynth::kSong] = static_cast<float>(inPlay ? PlaySong : MenuSong);
 }
 
 void SoundManager::Volume(float volume) {

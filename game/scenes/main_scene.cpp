@@ -17,8 +17,10 @@
 #include "game/menu/quit.h"
 #include "game/menu/sound_manager.h"
 #include "game/scenes/desktop_settings_builder.h"
+#include "game/scenes/game_music.h"
 #include "game/scenes/level_tiles_builder.h"
 #include "game/scenes/menu_showroom.h"
+#include "game/scenes/play_sounds.h"
 #include "game/services/privacy_handler.h"
 #include "game/state/pick_up_truck_loading.h"
 
@@ -116,28 +118,6 @@ std::function<void()> Call(T* target, void (T::*op)(int), int arg) {
     };
 }
 
-// Short procedural sounds: a soft click, and a looping two-chord tune for the menu.
-std::shared_ptr<const AudioClip> ClickClip() {
-    return AudioClip::Generate("click", 0.06, 1, 48000, [](int64_t f, int) {
-        const double t = static_cast<double>(f) / 48000.0;
-        return static_cast<float>(0.4 * std::exp(-t * 90.0) * std::sin(2.0 * std::numbers::pi * 1800.0 * t));
-    });
-}
-
-std::shared_ptr<const AudioClip> MusicClip() {
-    return AudioClip::Stream("menu_music", 16.0, 2, 48000, [](int64_t f, int ch) {
-        const double t = static_cast<double>(f) / 48000.0;
-        static constexpr double kChords[2][3] = {{220.0, 277.18, 329.63}, {196.0, 246.94, 293.66}};
-        const int bar = static_cast<int>(t / 4.0) % 2;
-        const double beat = std::fmod(t, 0.5);
-        const double env = std::exp(-beat * 5.0);
-        double s = 0.0;
-        for (double hz : kChords[bar]) s += std::sin(2.0 * std::numbers::pi * hz * t);
-        const double bass = std::sin(2.0 * std::numbers::pi * kChords[bar][0] * 0.5 * t);
-        return static_cast<float>((s * 0.05 * env + bass * 0.06) * (ch == 0 ? 1.0 : 0.92));
-    });
-}
-
 // The trucks when trucks.json cannot be read: the menu stays usable with the first truck alone.
 std::vector<TruckData> FallbackTrucks() {
     TruckData t;
@@ -189,18 +169,13 @@ void BuildMainScene(Scene& scene, const std::vector<TruckData>& trucksIn) {
     // ---- Sounds. The click sounds each time its object is switched on; the music plays from its wake.
     GameObject* click = scene.CreateObject("ButtonSound");
     auto* clickSrc = click->AddComponent<AudioSource>();
-    clickSrc->clip = ClickClip();
+    clickSrc->clip = PlaySounds::Click();
+    clickSrc->volume = SoundMix::kClick;
     clickSrc->playOnAwake = true;
     click->SetActive(false);
     menu->ButtonSound = click;
 
-    GameObject* music = scene.CreateObject("SoundManager");
-    music->AddComponent<SoundManager>();
-    auto* musicSrc = music->AddComponent<AudioSource>();
-    musicSrc->clip = MusicClip();
-    musicSrc->loop = true;
-    musicSrc->playOnAwake = true;
-    musicSrc->volume = 0.5f;
+    BuildMusicPlayer(scene, kMenuSong);
 
     // ---- The menu's canvas, back to front.
     GameObject* canvas = MakeCanvas(scene, "MenuCanvas", 0);

@@ -1,6 +1,7 @@
 #include "game/scenes/play_panels.h"
 
 #include "engine/audio/audio_source.h"
+#include "engine/audio/world_synths.h"
 #include "engine/render/camera.h"
 #include "engine/render/light.h"
 #include "engine/render/particle_system.h"
@@ -11,6 +12,7 @@
 #include "game/play/pick_up_truck_play_handler.h"
 #include "game/play/text_pulse.h"
 #include "game/play/truck/shoot_3d_manager.h"
+#include "game/scenes/game_music.h"
 #include "game/scenes/play_scene.h"
 #include "game/scenes/play_sounds.h"
 #include "game/scenes/play_world_builder.h"
@@ -54,10 +56,12 @@ GameObject* Label(GameObject& parent, const std::string& name, const UiPlace& pl
 
 // A sound object: sounds while active. Some are switched off in the scene until a rule starts them.
 GameObject* Sound(Scene& scene, GameObject& holder, const std::string& name, std::shared_ptr<const AudioClip> clip,
-                  bool loop, bool active, float volume = 1.0f) {
+                  bool loop, bool active, float volume = 1.0f, std::shared_ptr<Synth> synth = nullptr) {
     GameObject* g = scene.CreateObject(name, &holder.transform());
+    g->SetActive(false);
     auto* s = g->AddComponent<AudioSource>();
     s->clip = std::move(clip);
+    s->synth = std::move(synth);
     s->loop = loop;
     s->playOnAwake = true;
     s->volume = volume;
@@ -143,6 +147,7 @@ void BuildPlayCamera(Scene& scene, PickUpTruckPlayHandler& h) {
     cam->SetTag("MainCamera");
     auto* camera = cam->AddComponent<Camera>();
     camera->farClipPlane = 2000.0f;
+    cam->AddComponent<AudioReceiver>();  // the world's sounds are heard from the camera
     auto* follow = cam->AddComponent<VehicleCamera>();
     follow->thirdPersonDistance = 8.0f;
     follow->height = 2.2f;
@@ -159,6 +164,7 @@ PlayLevels BuildPlayLevels(Scene& scene, PickUpTruckPlayHandler& h, const LevelS
     h.TerrainEnvironment = BuildTerrainEnvironment(scene, levels.terrain, ground);
     h.ParkingEnv = BuildParkingEnvironment(scene, levels.parking);
     const HurdleTemplates hurdles = BuildHurdleTemplates(scene);
+    AddHurdleSounds(hurdles);
 
     PlayLevels out;
     for (int mode = 1; mode <= 4; ++mode) {
@@ -174,15 +180,26 @@ PlayLevels BuildPlayLevels(Scene& scene, PickUpTruckPlayHandler& h, const LevelS
 
 TruckCueSounds BuildPlaySounds(Scene& scene, PickUpTruckPlayHandler& h) {
     GameObject* sounds = scene.CreateObject("Sounds");
-    h.FailSound = Sound(scene, *sounds, "FailSound", PlaySounds::Fail(), false, false);
-    h.CompleteSound = Sound(scene, *sounds, "CompleteSound", PlaySounds::Complete(), false, false);
-    h.BgSound = Sound(scene, *sounds, "BgSound", PlaySounds::Background(), true, true, 0.6f);
-    h.TicTicSound = Sound(scene, *sounds, "TicTicSound", PlaySounds::Tick(), true, false);
-    h.ButtonSound = Sound(scene, *sounds, "ButtonSound", PlaySounds::Click(), false, false);
+    h.FailSound = Sound(scene, *sounds, "FailSound", PlaySounds::Fail(), false, false, SoundMix::kEnd);
+    h.CompleteSound = Sound(scene, *sounds, "CompleteSound", PlaySounds::Complete(), false, false, SoundMix::kEnd);
+    // The level's end cues stand out over the music.
+    h.FailSound->GetComponent<AudioSource>()->ducksMusic = true;
+    h.CompleteSound->GetComponent<AudioSource>()->ducksMusic = true;
+    h.BgSound = Sound(scene, *sounds, "BgSound", nullptr, true, false, SoundMix::kAmbience, PlaySounds::Ambience());
+    {
+        auto* bg = h.BgSound->GetComponent<AudioSource>();
+        bg->params[WindSynth::kFloor] = 0.12f;
+        bg->params[WindSynth::kGust] = 0.9f;
+        h.BgSound->SetActive(true);
+    }
+    h.TicTicSound = Sound(scene, *sounds, "TicTicSound", PlaySounds::Tick(), true, false, SoundMix::kTick);
+    h.ButtonSound = Sound(scene, *sounds, "ButtonSound", PlaySounds::Click(), false, false, SoundMix::kClick);
     TruckCueSounds out;
-    out.checkpoint = Sound(scene, *sounds, "CheckPointSound", PlaySounds::Checkpoint(), false, false);
-    out.coin = Sound(scene, *sounds, "CoinsPick_Sound", PlaySounds::Coin(), false, true);
+    out.checkpoint = Sound(scene, *sounds, "CheckPointSound", PlaySounds::Checkpoint(), false, false, SoundMix::kCheckpoint);
+    out.coin = Sound(scene, *sounds, "CoinsPick_Sound", PlaySounds::Coin(), false, true, SoundMix::kCoin);
     out.coin->GetComponent<AudioSource>()->playOnAwake = false;
+    // The music: the menu's player plays on (changing to the levels' song); started here it is made.
+    BuildMusicPlayer(scene, kLevelSong);
     return out;
 }
 

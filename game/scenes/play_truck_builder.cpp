@@ -5,6 +5,7 @@
 #include <glm/gtc/constants.hpp>
 
 #include "engine/audio/audio_source.h"
+#include "engine/audio/engine_synth.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/render/light.h"
@@ -14,6 +15,7 @@
 #include "engine/vehicle/vehicle_controller.h"
 #include "engine/vehicle/wheel_collider.h"
 #include "game/play/pickup_truckplayer_controller.h"
+#include "game/play/sound/truck_sounds.h"
 #include "game/play/truck/suspension_rig_builder.h"
 #include "game/play/view/ground_effects.h"
 #include "game/scenes/play_sounds.h"
@@ -107,6 +109,17 @@ void SetupController(VehicleController& v, const TruckData& d) {
     v.handbrakeTorque = h.brakeTorque * 1.5f;
     v.maxSteerAngle = h.steerAngle;
     v.highSpeedSteerAngle = std::min(h.steerAngle, 10.0f);
+    // The rev range is the engine's; the launch, the shift points and how fast the revs move keep
+    // their place in it, and the torque is the one that gives the same power over it (the final
+    // drive below follows the red line), so a truck pulls the same whatever its range.
+    const float scale = d.engine.redlineRpm / v.maxRpm;
+    v.maxEngineTorque = h.engineTorque / scale;
+    v.idleRpm = d.engine.idleRpm;
+    v.maxRpm = d.engine.redlineRpm;
+    v.launchRpm *= scale;
+    v.shiftUpRpm *= scale;
+    v.shiftDownRpm *= scale;
+    v.rpmRate *= scale;
     // The final drive puts the top gear at the top speed with the engine at its limit.
     const float topSpeed = h.topSpeedKmh / 3.6f;
     const float wheelTurn = glm::two_pi<float>() * d.wheelRadius();
@@ -241,18 +254,49 @@ PlayTruck BuildPlayTruck(Scene& scene, const TruckData& d, int index) {
         (side < 0 ? out.headLightLeft : out.headLightRight) = hl;
     }
 
-    // The engine's voice follows the controller's rpm through the package's hook.
-    GameObject* engine = scene.CreateObject("EngineSound" + n, &truck->transform());
-    auto* src = engine->AddComponent<AudioSource>();
-    src->clip = PlaySounds::Engine();
-    src->loop = true;
-    src->playOnAwake = true;
-    Ref<AudioSource> srcRef(src);
-    controller->engineAudio = [srcRef](const EngineAudioState& s) {
-        if (!srcRef) return;
-        srcRef->volume = s.running ? s.volume : 0.0f;
-        srcRef->pitch = s.running ? std::max(0.05f, s.pitch) : 1.0f;
+    // The truck's sounds, in the world on the truck. The engine's voice follows the controller's rpm,
+    // throttle and switch through the package's hook; the rest follow what the truck does.
+    auto source = [&](const std::string& name, float volume) {
+        GameObject* g = scene.CreateObject(name + n, &truck->transform());
+        auto* s = g->AddComponent<AudioSource>();
+        s->volume = volume;
+        s->spatialBlend = 1.0f;
+        s->minDistance = 12.0f;  // the chase camera hears its truck at full
+        s->maxDistance = 300.0f;
+        return s;
     };
+    AudioSource* engineSound = source("EngineSound", SoundMix::kEngine);
+    engineSound->synth = PlaySounds::EngineOf(d, index);
+    engineSound->loop = true;
+    Ref<AudioSource> engineRef(engineSound);
+    controller->engineAudio = [engineRef](const EngineAudioState& s) {
+        if (!engineRef) return;
+        engineRef->params[EngineSynth::kRpm] = s.rpm;
+        engineRef->params[EngineSynth::kLoad] = s.load;
+        engineRef->params[EngineSynth::kLevel] = s.level;
+        engineRef->params[EngineSynth::kRunning] = s.running ? 1.0f : 0.0f;
+    };
+    auto* sounds = truck->AddComponent<TruckSounds>();
+    AudioSource* tyres = source("TyreSound", SoundMix::kTyres);
+    tyres->synth = PlaySounds::Tyres(index);
+    sounds->Tyres = tyres;
+    AudioSource* wind = source("WindSound", SoundMix::kWind);
+    wind->synth = PlaySounds::Wind(index);
+    sounds->Wind = wind;
+    AudioSource* thump = source("ThumpSound", SoundMix::kThump);
+    thump->clip = PlaySounds::Thump();
+    thump->playOnAwake = false;
+    sounds->Thump = thump;
+    sounds->thumpVolume = SoundMix::kThump;
+    AudioSource* splash = source("SplashSound", SoundMix::kSplash);
+    splash->clip = PlaySounds::Splash();
+    splash->playOnAwake = false;
+    sounds->Splash = splash;
+    sounds->splashVolume = SoundMix::kSplash;
+    AudioSource* bubbles = source("BubbleSound", SoundMix::kBubbles);
+    bubbles->synth = PlaySounds::Bubbles(index);
+    bubbles->playOnAwake = false;
+    sounds->Bubbles = bubbles;
 
     truck->SetActive(false);
     return out;

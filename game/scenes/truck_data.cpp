@@ -32,7 +32,7 @@ std::filesystem::path GameAssetsDir() {
 namespace {
 
 TruckData ReadTruck(const Node& n) {
-    n.Allow({"name", "price", "ads", "wheels", "handling", "geometry", "rig", "look", "measured"});
+    n.Allow({"name", "price", "ads", "wheels", "handling", "engine", "geometry", "rig", "look", "measured"});
     TruckData t;
     t.name = n.String("name");
     if (t.name.empty() || t.name.size() > 40) n.Fail("name", "needs 1 to 40 characters");
@@ -56,6 +56,19 @@ TruckData ReadTruck(const Node& n) {
             d.suspensionSpring = s->Number("spring", 100.0f, 1000000.0f, d.suspensionSpring);
             d.suspensionDamper = s->Number("damper", 0.0f, 200000.0f, d.suspensionDamper);
         }
+    }
+    if (auto e = n.OptionalChild("engine")) {
+        e->Allow({"cylinders", "idleRpm", "redlineRpm", "exhaust", "roughness", "intake", "knock"});
+        auto& d = t.engine;
+        d.cylinders = e->Int("cylinders", 1, 16, d.cylinders);
+        d.idleRpm = e->Number("idleRpm", 400.0f, 2000.0f, d.idleRpm);
+        d.redlineRpm = e->Number("redlineRpm", 2000.0f, 12000.0f, d.redlineRpm);
+        // The gearbox shifts up well below the red line and down above idle: it needs the room.
+        if (d.redlineRpm < 2.5f * d.idleRpm) e->Fail("redlineRpm", "must be at least 2.5 times idleRpm");
+        d.exhaustHz = e->Number("exhaust", 40.0f, 1000.0f, d.exhaustHz);
+        d.roughness = e->Number("roughness", 0.0f, 1.0f, d.roughness);
+        d.intake = e->Number("intake", 0.0f, 1.0f, d.intake);
+        d.knock = e->Number("knock", 0.0f, 1.0f, d.knock);
     }
     if (auto g = n.OptionalChild("geometry")) {
         g->Allow({"track", "frontAxle", "rearAxle", "secondRearAxle", "wheelHeight", "body"});

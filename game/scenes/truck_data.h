@@ -18,7 +18,8 @@ struct TruckData {
     // Handling, in SI units.
     struct Handling {
         float mass = 1500.0f;          // kg
-        float engineTorque = 420.0f;   // N·m at the crank, at full throttle
+        float engineTorque = 420.0f;   // N·m at the crank, at full throttle, for a 5600 rpm red line
+                                       // (another red line gets the torque of the same power)
         float topSpeedKmh = 110.0f;
         float brakeTorque = 4000.0f;   // N·m per wheel
         float steerAngle = 35.0f;      // degrees at standstill
@@ -27,6 +28,19 @@ struct TruckData {
         float suspensionSpring = 40000.0f;  // N/m
         float suspensionDamper = 4000.0f;   // N·s/m
     } handling;
+
+    // The engine: how it turns and how it sounds. The idle and red-line speeds set the vehicle's rev
+    // range as well; the gearing puts the red line at the top speed and the torque keeps the power,
+    // so they change no driving figure.
+    struct Engine {
+        int cylinders = 4;
+        float idleRpm = 800.0f;
+        float redlineRpm = 5600.0f;
+        float exhaustHz = 180.0f;  // the exhaust's resonance: lower sounds bigger
+        float roughness = 0.2f;    // 0..1, from even firing to a lumpy one
+        float intake = 0.5f;       // 0..1, the intake's roar under throttle
+        float knock = 0.0f;        // 0..1, a diesel's clatter
+    } engine;
 
     // Layout in the truck's own frame (+x right, +y up, +z forward), metres.
     struct Geometry {

@@ -35,6 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(Within(h.brakeTorque, 100, 100000) && Within(h.steerAngle, 5, 60) && Within(h.grip, 0.1f, 5));
         FUZZ_CHECK(Within(h.suspensionDistance, 0.02f, 2) && Within(h.suspensionSpring, 100, 1e6f) &&
                    Within(h.suspensionDamper, 0, 2e5f));
+        const auto& e = t.engine;
+        FUZZ_CHECK(e.cylinders >= 1 && e.cylinders <= 16);
+        FUZZ_CHECK(Within(e.idleRpm, 400, 2000) && Within(e.redlineRpm, 2.5f * e.idleRpm, 12000));
+        FUZZ_CHECK(Within(e.exhaustHz, 40, 1000) && Within(e.roughness, 0, 1) && Within(e.intake, 0, 1) && Within(e.knock, 0, 1));
         const auto& g = t.geometry;
         FUZZ_CHECK(Within(g.track, 0.5f, 5));
         FUZZ_CHECK(g.frontAxle > g.rearAxle);

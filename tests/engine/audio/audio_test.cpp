@@ -506,7 +506,7 @@ TEST(RecordingMixer, WritesExactlyTheTimeThatPassedTheSameEveryTime) {
         src->Play();
         engine.RunFrames(61);
         EXPECT_FALSE(src->isPlaying());  // it ended as with the null mixer
-        EXPECT_EQ(r->framesWritten(), 48000);  // the first frame's sync starts the clock
+        EXPECT_EQ(r->framesWritten(), 48800);  // 61 frames: the file's time is the engine's clock
         engine.System<AudioSystem>().SetMixer(nullptr);  // closes the file
         WavData d;
         EXPECT_EQ(ReadWav(dir / name, d), "");
@@ -515,10 +515,12 @@ TEST(RecordingMixer, WritesExactlyTheTimeThatPassedTheSameEveryTime) {
     const WavData a = run("a.wav"), b = run("b.wav");
     EXPECT_EQ(a.rate, 48000);
     EXPECT_EQ(a.channels, 2);
-    ASSERT_EQ(a.frames(), 48000);
+    ASSERT_EQ(a.frames(), 48800);
     EXPECT_EQ(a.samples, b.samples);
     EXPECT_NEAR(MaxAbsOf(a.samples), 0.5f, 1e-3f);
-    EXPECT_EQ(a.samples[static_cast<size_t>(13000) * 2], 0.0f);  // the quarter second is over
+    // Played before the first frame, the clip sounds from the file's start for its quarter second.
+    EXPECT_NE(a.samples[static_cast<size_t>(100) * 2], 0.0f);
+    EXPECT_EQ(a.samples[static_cast<size_t>(12000 + 10) * 2], 0.0f);
     std::filesystem::remove_all(dir);
     std::string why;
     EXPECT_EQ(RecordingMixer::Open("/no/such/folder/x.wav", &why), nullptr);

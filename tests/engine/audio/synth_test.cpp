@@ -166,10 +166,11 @@ TEST(EngineSynth, TheLimiterCutsTheFiringAtTheRedLine) {
 }
 
 TEST(EngineSynth, ABigSlowEngineSoundsDeeperThanASmallFastOne) {
-    // Both at half their range, pulling.
+    // Both at half their range, pulling: the body of the sound (its tones, under the diesel's
+    // clatter) lies lower.
     const auto scout = Steady(Scout(), 3200, 1, 1.0);
     const auto six = Steady(Six(), 2100, 1, 1.0);
-    EXPECT_LT(SpectrumOf(six, kRate).Centroid(20, 8000), 0.8 * SpectrumOf(scout, kRate).Centroid(20, 8000));
+    EXPECT_LT(SpectrumOf(six, kRate).Centroid(20, 1500), 0.8 * SpectrumOf(scout, kRate).Centroid(20, 1500));
 }
 
 // ---- tyres, wind, water

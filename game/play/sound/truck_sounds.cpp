@@ -1,0 +1,164 @@
+#include "game/play/sound/truck_sounds.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+
+#include "engine/core/time.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/vehicle/vehicle_controller.h"
+#include "game/play/mud_patch.h"
+
+namespace rb::game {
+
+namespace {
+bool StartsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
+
+// The game's time against the real one, 0..1: in slow motion the tyres roll slower to the ear.
+float Pace() { return static_cast<float>(std::clamp(Time::timeScale(), 0.0, 1.0)); }
+
+// A little spread in pitch from one landing to the next, the same in every run.
+float Spread(uint32_t n) {
+    n = (n + 1u) * 2654435761u;
+    n ^= n >> 15;
+    return static_cast<float>(n & 0xFFFFu) / 65535.0f;
+}
+}  // namespace
+
+TruckSounds::Ground TruckSounds::FindGround() {
+    Ground g;
+    Engine& e = Engine::Current();
+    g.mud = e.FindObjectsOfType<MudPatch>();
+    for (MeshRenderer* r : e.FindObjectsOfType<MeshRenderer>())
+        if (StartsWith(r->gameObject().name(), "BridgeDeck")) g.decks.push_back(r);
+    return g;
+}
+
+GroundSurface TruckSounds::SurfaceOf(const WheelHit& hit, const Ground& ground) {
+    for (MudPatch* m : ground.mud)
+        if (m->Covers(hit.point)) return GroundSurface::Mud;
+    for (MeshRenderer* d : ground.decks) {
+        const Bounds b = d->worldBounds();
+        const glm::vec3 lo = b.min(), hi = b.max();
+        if (hit.point.x >= lo.x && hit.point.x <= hi.x && hit.point.z >= lo.z && hit.point.z <= hi.z &&
+            hit.point.y >= lo.y - 1.0f && hit.point.y <= hi.y + 1.0f)
+            return GroundSurface::Bridge;
+    }
+    if (!hit.collider) return GroundSurface::Dirt;
+    // The ground's objects are known by their names (the level's contract): the first that says
+    // what it is, from the collider's object up through its parents.
+    for (const Transform* t = &hit.collider->transform(); t; t = t->parent()) {
+        const std::string& n = t->gameObject().name();
+        if (StartsWith(n, "RoadBank")) return GroundSurface::Dirt;
+        if (StartsWith(n, "Road") || StartsWith(n, "ParkingLot") || StartsWith(n, "Kerb")) return GroundSurface::Road;
+        if (StartsWith(n, "Ramp") || StartsWith(n, "Bridge")) return GroundSurface::Bridge;
+        if (StartsWith(n, "Terrain")) return GroundSurface::Grass;
+        if (StartsWith(n, "Mud")) return GroundSurface::Mud;
+    }
+    return GroundSurface::Dirt;
+}
+
+void TruckSounds::OnEnable() {
+    lastLength_.clear();
+    lastGrounded_.clear();
+    enabledAt_ = Time::time();
+    groundAt_ = -1e9;
+    bubbling_ = 0.0f;
+}
+
+void TruckSounds::Update() {
+    auto* vehicle = GetComponent<VehicleController>();
+    Rigidbody* body = GetComponent<Rigidbody>();
+    if (!vehicle || !body) return;
+    // A rewind carries the truck on a kinematic body: it is played back, not driven, and rolls silent.
+    const bool carried = body->isKinematic();
+    const float pace = carried ? 0.0f : Pace();
+    if (Time::time() - groundAt_ > 1.0 || Time::time() < groundAt_) {  // mud and bridges come with the level
+        ground_ = FindGround();
+        groundAt_ = Time::time();
+    }
+
+    int grounded = 0, wheels = 0;
+    float slip = 0.0f;
+    int votes[kGroundSurfaceCount] = {};
+    for (const VehicleWheel& w : vehicle->wheels) {
+        WheelCollider* c = w.collider.get();
+        if (!c) continue;
+        ++wheels;
+        WheelHit hit;
+        if (!c->GetGroundHit(hit)) continue;
+        ++grounded;
+        slip = std::max(slip, std::hypot(hit.forwardSlip, hit.sidewaysSlip));
+        ++votes[static_cast<int>(SurfaceOf(hit, ground_))];
+    }
+    const int surface = static_cast<int>(std::max_element(votes, votes + kGroundSurfaceCount) - votes);
+    if (AudioSource* t = Tyres.get()) {
+        t->params[TyreSynth::kSpeed] = std::abs(vehicle->speed()) * pace;
+        t->params[TyreSynth::kSlip] = slip * pace;
+        t->params[TyreSynth::kGrip] = wheels ? static_cast<float>(grounded) / static_cast<float>(wheels) : 0.0f;
+        if (grounded) t->params[TyreSynth::kSurface] = static_cast<float>(surface);
+    }
+    if (AudioSource* a = Wind.get()) {
+        a->params[WindSynth::kSpeed] = glm::length(body->velocity()) * pace;
+        a->params[WindSynth::kGust] = 0.6f;
+    }
+    // The water calms on real time: the failure that follows freezes the game, not the water.
+    bubbling_ *= std::exp(-static_cast<float>(Time::unscaledDeltaTime()) / std::max(0.1f, bubbleSeconds));
+    if (AudioSource* b = Bubbles.get()) {
+        b->params[BubbleSynth::kAmount] = bubbling_ > 1e-3f ? bubbling_ : 0.0f;
+        // Nothing to compute while the water is still.
+        if (bubbling_ > 1e-3f && b->isPaused()) b->UnPause();
+        else if (bubbling_ <= 1e-3f && b->isPlaying()) b->Pause();
+    }
+}
+
+void TruckSounds::FixedUpdate() {
+    auto* vehicle = GetComponent<VehicleController>();
+    Rigidbody* body = GetComponent<Rigidbody>();
+    if (!vehicle || !body) return;
+    const size_t n = vehicle->wheels.size();
+    const bool fresh = lastLength_.size() != n;
+    lastLength_.resize(n, 0.0f);
+    lastGrounded_.resize(n, false);
+    const float dt = static_cast<float>(Time::fixedDeltaTime());
+    float hardest = 0.0f;
+    for (size_t i = 0; i < n; ++i) {
+        WheelCollider* c = vehicle->wheels[i].collider.get();
+        if (!c) continue;
+        const float length = c->suspensionLength();
+        const bool onGround = c->isGrounded();
+        // How fast the spring was squeezed this step; a wheel that has just come down squeezes fastest.
+        if (!fresh && onGround && dt > 0.0f) hardest = std::max(hardest, (lastLength_[i] - length) / dt);
+        lastLength_[i] = length;
+        lastGrounded_[i] = onGround;
+    }
+    // Not while the truck is carried by a rewind or still settling on its springs at the start.
+    if (body->isKinematic() || Time::time() - enabledAt_ < 0.5) return;
+    const float strength = std::clamp((hardest - hardLanding) / 4.0f, 0.0f, 1.0f);
+    AudioSource* thump = Thump.get();
+    if (strength <= 0.0f || !thump || Time::time() - lastThump_ < 0.25) return;
+    lastThump_ = Time::time();
+    thump->volume = thumpVolume * (0.3f + 0.7f * strength);
+    thump->pitch = 0.9f + 0.2f * Spread(rolls_++);
+    thump->Play();
+}
+
+void TruckSounds::OnTriggerEnter(Collider& other) {
+    if (!other.CompareTag("Water")) return;
+    Rigidbody* body = GetComponent<Rigidbody>();
+    const float speed = body ? glm::length(body->velocity()) : 0.0f;
+    if (AudioSource* s = Splash.get()) {
+        s->volume = splashVolume * (0.5f + 0.5f * std::min(1.0f, speed / 15.0f));
+        s->Play();
+    }
+    bubbling_ = 1.0f;
+    if (AudioSource* b = Bubbles.get()) {
+        b->params[BubbleSynth::kAmount] = 1.0f;
+        if (b->isPaused()) b->UnPause();
+        else if (!b->isPlaying()) b->Play();
+    }
+}
+
+}  // namespace rb::game
