@@ -33,7 +33,10 @@ inline float Sine(float cycles) {
         for (int i = 0; i <= kSize; ++i) t[static_cast<size_t>(i)] = static_cast<float>(std::sin(2.0 * kPi * i / kSize));
         return t;
     }();
-    float x = cycles - std::floor(cycles);
+    // The fraction of a cycle by truncation: std::floor is a library call on plain x86-64, and this
+    // runs for every partial of every sample.
+    float x = cycles - static_cast<float>(static_cast<int>(cycles));
+    if (x < 0.0f) x += 1.0f;
     x *= static_cast<float>(kSize);
     const int i = std::min(static_cast<int>(x), kSize - 1);
     const float f = x - static_cast<float>(i);
@@ -58,8 +61,11 @@ struct Smoothed {
         if (!primed) {
             value = target;
             primed = true;
-        } else {
+        } else if (value != target) {
             value += (target - value) * k;
+            // Arrived: easing on towards a target (zero above all) ends in denormal numbers, a
+            // hundred times slower than normal ones.
+            if (std::abs(target - value) < 1e-9f) value = target;
         }
         return value;
     }
@@ -88,6 +94,10 @@ struct Svf {
         const float v2 = ic2 + a2 * ic1 + a3 * v3;
         ic1 = 2.0f * v1 - ic1;
         ic2 = 2.0f * v2 - ic2;
+        // A filter left ringing into silence decays into denormal numbers, which cost a hundred times
+        // the time of a normal one: below -300 dB it is silence.
+        if (std::abs(ic1) < 1e-15f) ic1 = 0.0f;
+        if (std::abs(ic2) < 1e-15f) ic2 = 0.0f;
         low = v2;
         band = v1;
         high = v0 - k * v1 - v2;
@@ -100,7 +110,11 @@ struct Svf {
 struct OnePole {
     float y = 0.0f, k = 1.0f;
     void Set(float hz, int rate) { k = 1.0f - std::exp(-2.0f * static_cast<float>(kPi) * hz / static_cast<float>(rate)); }
-    float Process(float x) { return y += (x - y) * k; }
+    float Process(float x) {
+        y += (x - y) * k;
+        if (std::abs(y) < 1e-15f) y = 0.0f;  // no denormals (see Svf)
+        return y;
+    }
     void Reset() { y = 0.0f; }
 };
 
@@ -111,6 +125,9 @@ inline float Bump(float x) {
     const float b = 4.0f * x * (1.0f - x);
     return b * b;
 }
+
+// x less its whole part, for a phase that only moves forwards (0 <= result < 1).
+inline float Wrap(float x) { return x - static_cast<float>(static_cast<int>(x)); }
 
 inline float SmoothStep(float edge0, float edge1, float x) {
     const float t = std::clamp((x - edge0) / (edge1 - edge0), 0.0f, 1.0f);

@@ -189,13 +189,13 @@ void EngineSynth::Render(const SynthParams& p, float* out, int frames, int rate)
         if (limiting) {
             // The limiter bounces: fuel cut for about 40% of each 70 ms.
             cutPhase_ += 14.0f * dt_;
-            cutPhase_ -= std::floor(cutPhase_);
+            cutPhase_ = dsp::Wrap(cutPhase_);
             cut = cutPhase_ < 0.4f;
         } else {
             cutPhase_ = 0.5f;
         }
         if (phase_ >= 1.0f) {
-            phase_ -= std::floor(phase_);
+            phase_ = dsp::Wrap(phase_);
             Fire(load, overrun, cut || state_ == State::Off);
         }
         const float gate = gate_.Step(cut ? 0.0f : 1.0f);
@@ -229,7 +229,7 @@ void EngineSynth::Render(const SynthParams& p, float* out, int frames, int rate)
         if (starterGain > 1e-4f) {
             const float spin = std::min(1.0f, stateTime_ / 0.15f);
             starterPhase_ += (150.0f + 90.0f * spin) * dt_;
-            starterPhase_ -= std::floor(starterPhase_);
+            starterPhase_ = dsp::Wrap(starterPhase_);
             const float chug = 0.55f + 0.45f * dsp::Sine(phase_);
             x += starterGain * 0.22f * chug * (dsp::Sine(starterPhase_) + 0.4f * dsp::Sine(2.0f * starterPhase_) + 0.1f * n);
         }
@@ -237,7 +237,7 @@ void EngineSynth::Render(const SynthParams& p, float* out, int frames, int rate)
         if (shudderEnv_ > 1e-4f) {
             shudderEnv_ *= shudderDecay_;
             shudderPhase_ += 28.0f * dt_;
-            shudderPhase_ -= std::floor(shudderPhase_);
+            shudderPhase_ = dsp::Wrap(shudderPhase_);
             x += shudderEnv_ * dsp::Sine(shudderPhase_);
         }
         out[i] = x * level * kOutput;

@@ -35,8 +35,9 @@ float MusicSynth::Env::Next() {
     if (rising) {
         value += (peak - value) * attack;
         if (value >= 0.97f * peak) rising = false;
-    } else {
+    } else if (value != sustain) {
         value = sustain + (value - sustain) * decay;
+        if (std::abs(value - sustain) < 1e-6f) value = sustain;  // arrived: silent parts cost nothing
     }
     return value;
 }
@@ -200,7 +201,7 @@ void MusicSynth::Mix(Player& p, float gain, float& left, float& right) {
         const float e = t.env.Next();
         t.hz += (t.target - t.hz) * t.glide;
         t.phase += t.hz * dt;
-        t.phase -= std::floor(t.phase);
+        t.phase = dsp::Wrap(t.phase);
         if (e < 1e-5f) continue;
         // Two partials a hair apart beat slowly against each other: a pad rather than an organ.
         const float x = e * (dsp::Sine(t.phase) + 0.45f * dsp::Sine(1.003f * t.phase * 2.0f) + 0.2f * dsp::Sine(3.0f * t.phase));
@@ -211,7 +212,7 @@ void MusicSynth::Mix(Player& p, float gain, float& left, float& right) {
         const float e = t.env.Next();
         t.hz += (t.target - t.hz) * t.glide;
         t.phase += t.hz * dt;
-        t.phase -= std::floor(t.phase);
+        t.phase = dsp::Wrap(t.phase);
         if (e > 1e-5f) {
             const float x = p.bassTone.Process(e * (dsp::Sine(t.phase) + 0.4f * dsp::Sine(2.0f * t.phase) + 0.2f * dsp::Sine(3.0f * t.phase)));
             Place(1.1f * x, 0.0f, l, r);
@@ -221,7 +222,7 @@ void MusicSynth::Mix(Player& p, float gain, float& left, float& right) {
         const float e = t.env.Next();
         if (e < 1e-5f) continue;
         t.phase += t.hz * dt;
-        t.phase -= std::floor(t.phase);
+        t.phase = dsp::Wrap(t.phase);
         Place(0.5f * e * (dsp::Sine(t.phase) + 0.25f * dsp::Sine(3.0f * t.phase)), 0.35f, l, r);
     }
     {
@@ -229,9 +230,9 @@ void MusicSynth::Mix(Player& p, float gain, float& left, float& right) {
         const float e = t.env.Next();
         t.hz += (t.target - t.hz) * t.glide;
         p.vibrato += 5.2f * dt;
-        p.vibrato -= std::floor(p.vibrato);
+        p.vibrato = dsp::Wrap(p.vibrato);
         t.phase += t.hz * (1.0f + 0.005f * dsp::Sine(p.vibrato)) * dt;
-        t.phase -= std::floor(t.phase);
+        t.phase = dsp::Wrap(t.phase);
         if (e > 1e-5f)
             Place(0.55f * e * (dsp::Sine(t.phase) + 0.3f * dsp::Sine(2.0f * t.phase) + 0.12f * dsp::Sine(3.0f * t.phase)), -0.25f, l, r);
     }
@@ -240,7 +241,7 @@ void MusicSynth::Mix(Player& p, float gain, float& left, float& right) {
         const float e = p.kick.Next();
         p.kickHz = 46.0f + (p.kickHz - 46.0f) * kickFall_;  // the beater's thump falls to the drum's note
         p.kickPhase += p.kickHz * dt;
-        p.kickPhase -= std::floor(p.kickPhase);
+        p.kickPhase = dsp::Wrap(p.kickPhase);
         if (e > 1e-5f) Place(1.3f * e * dsp::Sine(p.kickPhase), 0.0f, l, r);
     }
     {
@@ -248,7 +249,7 @@ void MusicSynth::Mix(Player& p, float gain, float& left, float& right) {
         const float et = p.snareTone.Next();
         p.snareFilter.Process(n * e);
         p.snarePhase += 190.0f * dt;
-        p.snarePhase -= std::floor(p.snarePhase);
+        p.snarePhase = dsp::Wrap(p.snarePhase);
         Place(1.2f * p.snareFilter.band + 0.6f * et * dsp::Sine(p.snarePhase), 0.05f, l, r);
     }
     {

@@ -105,7 +105,7 @@ void TyreSynth::Render(const SynthParams& p, float* out, int frames, int rate) {
             // Planks: one thump each 35 cm, on a hollow resonance.
             plankPhase_ += speed / 0.35f * dt_;
             if (plankPhase_ >= 1.0f) {
-                plankPhase_ -= std::floor(plankPhase_);
+                plankPhase_ = dsp::Wrap(plankPhase_);
                 if (mix.planks > 0.01f) plankEnv_ = 1.0f;
             }
         } else {
@@ -231,7 +231,7 @@ void BubbleSynth::Render(const SynthParams& p, float* out, int frames, int rate)
             if (b.env <= 1e-3f) continue;
             b.attack = std::min(1.0f, b.attack + attack);
             b.phase += b.hz * dt;
-            b.phase -= std::floor(b.phase);
+            b.phase = dsp::Wrap(b.phase);
             b.hz *= b.rise;  // the burst's pitch climbs as the bubble shrinks
             x += b.env * b.attack * dsp::Sine(b.phase);
             b.env *= b.decay;

@@ -56,7 +56,7 @@ Song LevelSong() {
     Song s;
     s.name = "Dust Run";
     s.bpm = 116.0f;
-    s.level = 0.85f;
+    s.level = 0.75f;
     MusicSection intro;  // drums and bass alone
     intro.bars = 4;
     intro.chords = {kEm, kC, kD, kEm};

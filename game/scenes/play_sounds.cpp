@@ -156,7 +156,7 @@ Clip PlaySounds::Complete() {
             for (size_t k = 0; k < std::size(notes); ++k) {
                 const Note& n = notes[k];
                 const float local = t - n.at;
-                const float e = Held(local, 0.012f, n.length, 0.35f);
+                const float e = Held(local, 0.012f, n.length, n.length > 1.0f ? 0.35f : 0.04f);  // the run-up short
                 if (e <= 0.0f) continue;
                 // A blare that settles, and a slow vibrato once the chord holds.
                 const float bright = 1.2f + 2.8f * std::exp(-local / 0.15f);

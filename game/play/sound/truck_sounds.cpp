@@ -107,10 +107,11 @@ void TruckSounds::Update() {
     // The water calms on real time: the failure that follows freezes the game, not the water.
     bubbling_ *= std::exp(-static_cast<float>(Time::unscaledDeltaTime()) / std::max(0.1f, bubbleSeconds));
     if (AudioSource* b = Bubbles.get()) {
-        b->params[BubbleSynth::kAmount] = bubbling_ > 1e-3f ? bubbling_ : 0.0f;
-        // Nothing to compute while the water is still.
-        if (bubbling_ > 1e-3f && b->isPaused()) b->UnPause();
-        else if (bubbling_ <= 1e-3f && b->isPlaying()) b->Pause();
+        // Under a bubble every few seconds it is still: nothing to compute.
+        const bool still = bubbling_ < 0.02f;
+        b->params[BubbleSynth::kAmount] = still ? 0.0f : bubbling_;
+        if (!still && b->isPaused()) b->UnPause();
+        else if (still && b->isPlaying()) b->Pause();
     }
 }
 

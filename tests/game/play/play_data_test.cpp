@@ -72,6 +72,14 @@ TEST(TruckFile, BadFilesNameTheEntryAndTheReason) {
          "trucks[0].look.body: expected a colour"},
         {R"({"trucks": [{"name": "A", "price": 0, "ads": 0, "wheels": 4, "geometry": {"frontAxle": -2, "rearAxle": 1}}]})",
          "the front axle must lie ahead"},
+        {R"({"trucks": [{"name": "A", "price": 0, "ads": 0, "wheels": 4, "engine": {"cylinders": 0}}]})",
+         "trucks[0].engine.cylinders: 0 is out of range"},
+        {R"({"trucks": [{"name": "A", "price": 0, "ads": 0, "wheels": 4, "engine": {"idleRpm": 1500, "redlineRpm": 3000}}]})",
+         "trucks[0].engine.redlineRpm: must be at least 2.5 times idleRpm"},
+        {R"({"trucks": [{"name": "A", "price": 0, "ads": 0, "wheels": 4, "engine": {"cyl": 6}}]})",
+         "trucks[0].engine.cyl: unknown key"},
+        {R"({"trucks": [{"name": "A", "price": 0, "ads": 0, "wheels": 4, "engine": {"knock": 2}}]})",
+         "trucks[0].engine.knock: 2 is out of range"},
     };
     for (const Case& c : cases) {
         std::ofstream(file, std::ios::trunc) << c.text;
@@ -84,6 +92,28 @@ TEST(TruckFile, BadFilesNameTheEntryAndTheReason) {
     fs::remove(file);
     const TruckList missing = LoadTrucks(fs::temp_directory_path() / "rb-no-such-trucks.json");
     EXPECT_NE(missing.error.find("the file is missing"), std::string::npos) << missing.error;
+}
+
+TEST(TruckFile, TheEngineIsOptionalAndReadWhenGiven) {
+    const fs::path file = fs::temp_directory_path() / "rb-trucks-engine-test.json";
+    std::ofstream(file, std::ios::trunc) << R"({"trucks": [
+        {"name": "Plain", "price": 0, "ads": 0, "wheels": 4},
+        {"name": "Diesel", "price": 0, "ads": 0, "wheels": 6,
+         "engine": {"cylinders": 6, "idleRpm": 600, "redlineRpm": 3600, "exhaust": 90, "roughness": 0.4, "intake": 0.6, "knock": 0.7}}]})";
+    const TruckList t = LoadTrucks(file);
+    fs::remove(file);
+    ASSERT_TRUE(t.ok()) << t.error;
+    const TruckData::Engine defaults;
+    EXPECT_EQ(t.trucks[0].engine.cylinders, defaults.cylinders);
+    EXPECT_EQ(t.trucks[0].engine.redlineRpm, defaults.redlineRpm);
+    const auto& e = t.trucks[1].engine;
+    EXPECT_EQ(e.cylinders, 6);
+    EXPECT_EQ(e.idleRpm, 600.0f);
+    EXPECT_EQ(e.redlineRpm, 3600.0f);
+    EXPECT_EQ(e.exhaustHz, 90.0f);
+    EXPECT_FLOAT_EQ(e.roughness, 0.4f);
+    EXPECT_FLOAT_EQ(e.intake, 0.6f);
+    EXPECT_FLOAT_EQ(e.knock, 0.7f);
 }
 
 TEST_F(LevelFolder, BadLevelFilesStopTheLoadWithTheirNameAndReason) {
