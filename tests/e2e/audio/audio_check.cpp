@@ -148,8 +148,8 @@ int Peak(int argc, char** argv) {
     return status;
 }
 
-// Time left to right, frequency bottom to top on a log scale from 20 Hz to 16 kHz, level from -100 dB
-// (black) through blue, red and yellow to 0 dB (white).
+// Time left to right, frequency bottom to top on a log scale from 20 Hz to 16 kHz, level from -110 dB
+// (black) through blue, purple, red, orange and yellow to -10 dB (white) against a full-scale sine.
 int Spectrogram(int argc, char** argv) {
     if (argc != 4 && argc != 6) return 2;
     WavData d;
@@ -167,20 +167,22 @@ int Spectrogram(int argc, char** argv) {
         const Spectrum s = SpectrumOf(m.data() + a, win, d.rate);
         for (int y = 0; y < height; ++y) {
             const double hz = 20.0 * std::pow(16000.0 / 20.0, static_cast<double>(height - 1 - y) / (height - 1));
-            const double db = Db(s.At(hz) * 4.0);
-            const double v = std::clamp((db + 100.0) / 100.0, 0.0, 1.0);
-            const double r = std::clamp(3.0 * v - 1.0, 0.0, 1.0), g = std::clamp(3.0 * v - 2.0, 0.0, 1.0),
-                         b = std::clamp(v < 0.33 ? 3.0 * v : 2.0 - 3.0 * v, 0.0, 1.0);
+            const double db = Db(s.At(hz) * 4.0);  // 0 dB: a full-scale sine
+            const double v = std::clamp((db + 110.0) / 100.0, 0.0, 1.0);
+            // black, blue, purple, red, orange, yellow, white
+            static constexpr double kStops[7][3] = {{0, 0, 0},     {0, 0, 0.45}, {0.45, 0, 0.6}, {0.85, 0.1, 0.2},
+                                                    {1, 0.5, 0},   {1, 0.9, 0.2}, {1, 1, 1}};
+            const double at = v * 6.0;
+            const int i0 = std::min(5, static_cast<int>(at));
+            const double f = at - i0;
             unsigned char* p = &px[static_cast<size_t>((y * width + x) * 3)];
-            p[0] = static_cast<unsigned char>(255 * r);
-            p[1] = static_cast<unsigned char>(255 * g);
-            p[2] = static_cast<unsigned char>(255 * std::max(b, g));
+            for (int c = 0; c < 3; ++c) p[c] = static_cast<unsigned char>(255 * (kStops[i0][c] + (kStops[i0 + 1][c] - kStops[i0][c]) * f));
         }
     }
     // Octave lines (every doubling from 31.25 Hz) and a tick every second.
     for (double hz = 31.25; hz < 16000.0; hz *= 2.0) {
         const int y = height - 1 - static_cast<int>(std::log(hz / 20.0) / std::log(16000.0 / 20.0) * (height - 1));
-        for (int x = 0; x < width; x += 4) px[static_cast<size_t>((y * width + x) * 3 + 1)] = 120;
+        for (int x = 0; x < width; x += 4) px[static_cast<size_t>((y * width + x) * 3 + 1)] = 140;
     }
     for (double t = std::ceil(from); t < to; t += 1.0) {
         const int x = static_cast<int>((t - from) / (to - from) * width);
