@@ -63,7 +63,11 @@ WavWriter::~WavWriter() {
 }
 
 void WavWriter::Write(const float* in, int frames) {
-    if (!file_ || frames <= 0 || failed_) return;
+    if (!file_ || frames <= 0) return;
+    // The frames count as written even when the disk refused them: the recording keeps its time.
+    frames_ += frames;
+    sinceHeader_ += frames;
+    if (failed_) return;
     const size_t n = static_cast<size_t>(frames) * channels_;
     buffer_.resize(n);
     for (size_t i = 0; i < n; ++i) {
@@ -74,8 +78,6 @@ void WavWriter::Write(const float* in, int frames) {
     bytes_.resize(n * 2);
     for (size_t i = 0; i < n; ++i) Put16(&bytes_[i * 2], static_cast<uint16_t>(buffer_[i]));
     if (std::fwrite(bytes_.data(), 1, bytes_.size(), file_) != bytes_.size()) failed_ = true;
-    frames_ += frames;
-    sinceHeader_ += frames;
     if (sinceHeader_ >= rate_) UpdateHeader();
 }
 
@@ -135,7 +137,12 @@ std::string ReadWav(const std::filesystem::path& path, WavData& out) {
 std::unique_ptr<RecordingMixer> RecordingMixer::Open(const std::filesystem::path& path, std::string* error, int rate) {
     auto w = WavWriter::Create(path, rate, 2, error);
     if (!w) return nullptr;
-    return std::unique_ptr<RecordingMixer>(new RecordingMixer(rate, std::move(w)));
+    return std::unique_ptr<RecordingMixer>(new RecordingMixer(rate, std::move(w), path.string()));
+}
+
+RecordingMixer::~RecordingMixer() {
+    writer_.reset();  // the header brought up to date, the file closed
+    if (failed_) std::fprintf(stderr, "audio: could not write all of %s\n", path_.c_str());
 }
 
 void RecordingMixer::Sync(std::vector<Voice>& voices, const MixLevels& levels, double realStep) {
@@ -151,6 +158,7 @@ void RecordingMixer::Sync(std::vector<Voice>& voices, const MixLevels& levels, d
         writer_->Write(block_.data(), n);
         left -= n;
     }
+    failed_ = failed_ || writer_->failed();
     // The game reads the positions as played, after this step's sound.
     ReadBack(voices);
 }

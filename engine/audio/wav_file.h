@@ -55,12 +55,17 @@ class RecordingMixer : public SoftwareMixer {
 public:
     static std::unique_ptr<RecordingMixer> Open(const std::filesystem::path& path, std::string* error = nullptr,
                                                 int rate = 48000);
+    // A recording that could not be written all the way (a full disk) says so on standard error.
+    ~RecordingMixer() override;
     void Sync(std::vector<Voice>& voices, const MixLevels& levels, double realStep) override;
     int64_t framesWritten() const { return writer_->frames(); }
 
 private:
-    RecordingMixer(int rate, std::unique_ptr<WavWriter> w) : SoftwareMixer(rate, 2), writer_(std::move(w)) {}
+    RecordingMixer(int rate, std::unique_ptr<WavWriter> w, std::string path)
+        : SoftwareMixer(rate, 2), writer_(std::move(w)), path_(std::move(path)) {}
     std::unique_ptr<WavWriter> writer_;
+    std::string path_;
+    bool failed_ = false;
     double clock_ = 0.0;  // real seconds synced so far
     std::vector<float> block_;
 };

@@ -55,15 +55,18 @@ GameObject* Label(GameObject& parent, const std::string& name, const UiPlace& pl
 }
 
 // A sound object: sounds while active. Some are switched off in the scene until a rule starts them.
+// Set up before it is switched on, so one that starts active starts sounding (unless it waits to be
+// played, as the coin does).
 GameObject* Sound(Scene& scene, GameObject& holder, const std::string& name, std::shared_ptr<const AudioClip> clip,
-                  bool loop, bool active, float volume = 1.0f, std::shared_ptr<Synth> synth = nullptr) {
+                  bool loop, bool active, float volume = 1.0f, std::shared_ptr<Synth> synth = nullptr,
+                  bool playOnAwake = true) {
     GameObject* g = scene.CreateObject(name, &holder.transform());
     g->SetActive(false);
     auto* s = g->AddComponent<AudioSource>();
     s->clip = std::move(clip);
     s->synth = std::move(synth);
     s->loop = loop;
-    s->playOnAwake = true;
+    s->playOnAwake = playOnAwake;
     s->volume = volume;
     g->SetActive(active);
     return g;
@@ -185,19 +188,17 @@ TruckCueSounds BuildPlaySounds(Scene& scene, PickUpTruckPlayHandler& h) {
     // The level's end cues stand out over the music.
     h.FailSound->GetComponent<AudioSource>()->ducksMusic = true;
     h.CompleteSound->GetComponent<AudioSource>()->ducksMusic = true;
-    h.BgSound = Sound(scene, *sounds, "BgSound", nullptr, true, false, SoundMix::kAmbience, PlaySounds::Ambience());
-    {
+    h.BgSound = Sound(scene, *sounds, "BgSound", nullptr, true, true, SoundMix::kAmbience, PlaySounds::Ambience());
+    {  // a light wind over the land, with gusts
         auto* bg = h.BgSound->GetComponent<AudioSource>();
         bg->params[WindSynth::kFloor] = 0.12f;
         bg->params[WindSynth::kGust] = 0.9f;
-        h.BgSound->SetActive(true);
     }
     h.TicTicSound = Sound(scene, *sounds, "TicTicSound", PlaySounds::Tick(), true, false, SoundMix::kTick);
     h.ButtonSound = Sound(scene, *sounds, "ButtonSound", PlaySounds::Click(), false, false, SoundMix::kClick);
     TruckCueSounds out;
     out.checkpoint = Sound(scene, *sounds, "CheckPointSound", PlaySounds::Checkpoint(), false, false, SoundMix::kCheckpoint);
-    out.coin = Sound(scene, *sounds, "CoinsPick_Sound", PlaySounds::Coin(), false, true, SoundMix::kCoin);
-    out.coin->GetComponent<AudioSource>()->playOnAwake = false;
+    out.coin = Sound(scene, *sounds, "CoinsPick_Sound", PlaySounds::Coin(), false, true, SoundMix::kCoin, nullptr, false);
     // The music: the menu's player plays on (changing to the levels' song); started here it is made.
     BuildMusicPlayer(scene, kLevelSong);
     return out;

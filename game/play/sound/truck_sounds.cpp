@@ -62,9 +62,9 @@ GroundSurface TruckSounds::SurfaceOf(const WheelHit& hit, const Ground& ground) 
 
 void TruckSounds::OnEnable() {
     lastLength_.clear();
-    lastGrounded_.clear();
     enabledAt_ = Time::time();
-    groundAt_ = -1e9;
+    groundNext_ = -1e9;
+    groundLooks_ = 0;
     bubbling_ = 0.0f;
 }
 
@@ -75,9 +75,11 @@ void TruckSounds::Update() {
     // A rewind carries the truck on a kinematic body: it is played back, not driven, and rolls silent.
     const bool carried = body->isKinematic();
     const float pace = carried ? 0.0f : Pace();
-    if (Time::time() - groundAt_ > 1.0 || Time::time() < groundAt_) {  // mud and bridges come with the level
+    // Mud and bridges come with the level, which starts with the truck: looked for at once, a second
+    // later, then now and then (a walk over the level's renderers is not for every frame).
+    if (Time::time() >= groundNext_ || Time::time() + 10.0 < groundNext_) {
         ground_ = FindGround();
-        groundAt_ = Time::time();
+        groundNext_ = Time::time() + (groundLooks_++ == 0 ? 1.0 : 5.0);
     }
 
     int grounded = 0, wheels = 0;
@@ -122,7 +124,6 @@ void TruckSounds::FixedUpdate() {
     const size_t n = vehicle->wheels.size();
     const bool fresh = lastLength_.size() != n;
     lastLength_.resize(n, 0.0f);
-    lastGrounded_.resize(n, false);
     const float dt = static_cast<float>(Time::fixedDeltaTime());
     float hardest = 0.0f;
     for (size_t i = 0; i < n; ++i) {
@@ -133,7 +134,6 @@ void TruckSounds::FixedUpdate() {
         // How fast the spring was squeezed this step; a wheel that has just come down squeezes fastest.
         if (!fresh && onGround && dt > 0.0f) hardest = std::max(hardest, (lastLength_[i] - length) / dt);
         lastLength_[i] = length;
-        lastGrounded_[i] = onGround;
     }
     // Not while the truck is carried by a rewind or still settling on its springs at the start.
     if (body->isKinematic() || Time::time() - enabledAt_ < 0.5) return;

@@ -44,9 +44,9 @@ public:
 
 private:
     Ground ground_;
-    double groundAt_ = -1e9;  // game time the ground lists were gathered
+    double groundNext_ = -1e9;  // game time to gather the ground lists again
+    int groundLooks_ = 0;
     std::vector<float> lastLength_;
-    std::vector<bool> lastGrounded_;
     double enabledAt_ = 0.0;
     double lastThump_ = -1e9;
     float bubbling_ = 0.0f;

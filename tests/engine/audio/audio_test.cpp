@@ -525,4 +525,14 @@ TEST(RecordingMixer, WritesExactlyTheTimeThatPassedTheSameEveryTime) {
     std::string why;
     EXPECT_EQ(RecordingMixer::Open("/no/such/folder/x.wav", &why), nullptr);
     EXPECT_FALSE(why.empty());
+    // A full disk loses the sound, not the time: a sync still renders only the step that passed.
+    if (std::filesystem::exists("/dev/full")) {
+        Engine engine;
+        auto full = RecordingMixer::Open("/dev/full", &why);
+        ASSERT_NE(full, nullptr) << why;
+        RecordingMixer* r = full.get();
+        engine.System<AudioSystem>().SetMixer(std::move(full));
+        engine.RunFrames(120);
+        EXPECT_EQ(r->framesWritten(), 96000);
+    }
 }

@@ -169,6 +169,10 @@ TEST_F(LevelSounds, TheMusicFollowsTheSceneAndStepsBackForTheEndCues) {
     EXPECT_TRUE(h->CompleteSound->GetComponent<AudioSource>()->ducksMusic);
     EXPECT_TRUE(h->FailSound->GetComponent<AudioSource>()->ducksMusic);
     EXPECT_NE(engine->Find("SceneCam")->GetComponent<AudioReceiver>(), nullptr);
+    // The land's wind sounds from the start; the coin waits for a coin.
+    EXPECT_TRUE(Source("BgSound")->isPlaying());
+    EXPECT_NE(Source("BgSound")->synth, nullptr);
+    EXPECT_FALSE(Source("CoinsPick_Sound")->isPlaying());
     // To the menu: the same player plays on, with the menu's song.
     engine->RegisterScene(1, "MainScene", [](Scene& s) { BuildMusicPlayer(s, kMenuSong); });
     engine->LoadScene(1);
