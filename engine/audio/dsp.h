@@ -4,13 +4,15 @@
 #include <cmath>
 #include <cstdint>
 
+#include <glm/gtc/constants.hpp>
+
 // Small building blocks of the synths: noise, smoothing, a filter, a table sine. Everything is
 // deterministic (no clocks, no addresses, no shared random state), so a run renders the same samples
 // every time.
 namespace rb::dsp {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr float kTwoPi = 6.28318530717958647f;
+constexpr double kPi = glm::pi<double>();
+constexpr float kTwoPi = glm::two_pi<float>();
 
 // White noise from a 32-bit xorshift; each synth seeds its own.
 struct Noise {
@@ -124,6 +126,13 @@ inline float Bump(float x) {
     if (x <= 0.0f || x >= 1.0f) return 0.0f;
     const float b = 4.0f * x * (1.0f - x);
     return b * b;
+}
+
+// An envelope falling away by `k` a sample, held at zero once it is far below hearing: left to
+// fall, it reaches denormal numbers after some seconds and every sample then costs many times more.
+inline void Fade(float& v, float k) {
+    v *= k;
+    if (std::abs(v) < 1e-9f) v = 0.0f;
 }
 
 // x less its whole part, for a phase that only moves forwards (0 <= result < 1).

@@ -153,7 +153,7 @@ void EngineSynth::Render(const SynthParams& p, float* out, int frames, int rate)
                 break;
             }
             case State::Running:
-                flare_ *= flareDecay_;
+                dsp::Fade(flare_, flareDecay_);
                 rpmNow_ = rpm_.Step(std::max(wantRpm, voice_.idleRpm * 0.5f)) + flare_;
                 break;
             case State::RunningDown:
@@ -216,8 +216,8 @@ void EngineSynth::Render(const SynthParams& p, float* out, int frames, int rate)
         const float breath = 0.6f + 0.4f * std::min(1.0f, pulse);
         engine += 0.35f * voice_.intake * (0.15f + 0.85f * load) * (0.3f + 0.7f * rpmFraction) * breath * intake_.band;
 
-        knockEnv_ *= knockDecay_;
-        popEnv_ *= popDecay_;
+        dsp::Fade(knockEnv_, knockDecay_);
+        dsp::Fade(popEnv_, popDecay_);
         knockFilter_.Process(n * knockEnv_);
         popFilter_.Process(n * popEnv_);
         engine += 1.5f * knockFilter_.band + 1.2f * popFilter_.band;
@@ -235,7 +235,7 @@ void EngineSynth::Render(const SynthParams& p, float* out, int frames, int rate)
         }
         // The stop's shudder.
         if (shudderEnv_ > 1e-4f) {
-            shudderEnv_ *= shudderDecay_;
+            dsp::Fade(shudderEnv_, shudderDecay_);
             shudderPhase_ += 28.0f * dt_;
             shudderPhase_ = dsp::Wrap(shudderPhase_);
             x += shudderEnv_ * dsp::Sine(shudderPhase_);

@@ -112,9 +112,9 @@ void TyreSynth::Render(const SynthParams& p, float* out, int frames, int rate) {
             rumble_.Process(0.0f);
             hiss_.Process(0.0f);
         }
-        crackleEnv_ *= crackleDecay;
-        plankEnv_ *= plankDecay;
-        slurpEnv_ *= slurpDecay;
+        dsp::Fade(crackleEnv_, crackleDecay);
+        dsp::Fade(plankEnv_, plankDecay);
+        dsp::Fade(slurpEnv_, slurpDecay);
         crackle_.Process(n * crackleEnv_);
         plank_.Process(n * plankEnv_);
         slurp_.Process(n * slurpEnv_);

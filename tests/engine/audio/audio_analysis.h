@@ -8,11 +8,13 @@
 #include <functional>
 #include <vector>
 
+#include <glm/gtc/constants.hpp>
+
 #include "engine/audio/audio_synth.h"
 
 namespace rb::audio_test {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kPi = glm::pi<double>();
 
 // Magnitudes of a Hann-windowed stretch, zero-padded to a power of two of at least `minSize`.
 struct Spectrum {
