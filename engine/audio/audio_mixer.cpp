@@ -45,25 +45,29 @@ void SoftwareMixer::Merge(std::vector<Voice>& voices, const MixLevels& levels, d
     levels_.effects = std::clamp(std::isnan(levels.effects) ? 0.0f : levels.effects, 0.0f, 1.0f);
     known_.clear();
     for (size_t i = 0; i < tracks_.size(); ++i) known_.emplace_back(tracks_[i].v.id, i);
-    // Ids are unique among the tracks; should one repeat, the last one counts, as it always has.
-    std::stable_sort(known_.begin(), known_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Ids are unique among the tracks; should one repeat, the last one counts, as it always has (the
+    // pairs sort by id, then place). A plain sort: a stable one takes a buffer from the heap.
+    std::sort(known_.begin(), known_.end());
     next_.clear();
     next_.reserve(voices.size());
     for (Voice& v : voices) {
-        Track t;
-        t.v = v;
-        t.v.finished = false;
         auto it = std::upper_bound(known_.begin(), known_.end(), v.id,
                                    [](uint64_t id, const auto& k) { return id < k.first; });
-        const Track* old = nullptr;
+        Track* old = nullptr;
         if (it != known_.begin() && (--it)->first == v.id) old = &tracks_[it->second];
         if (old && old->v.seek == v.seek && old->v.clip == v.clip && old->v.synth == v.synth) {
-            // Still the same playback: the mixer's position and gains are the true ones.
-            t.v.position = old->v.position;
-            t.v.finished = old->v.finished;
-            t.gain[0] = old->gain[0];
-            t.gain[1] = old->gain[1];
-            t.fresh = old->fresh;
+            // Still the same playback: the mixer's position and gains are the true ones. The track
+            // moves over (its handles with it) and takes the game's settings.
+            next_.push_back(std::move(*old));
+            Track& t = next_.back();
+            t.v.params = v.params;
+            t.v.bus = v.bus;
+            t.v.volume = v.volume;
+            t.v.pan = v.pan;
+            t.v.pitch = v.pitch;
+            t.v.loop = v.loop;
+            t.v.ducksMusic = v.ducksMusic;
+            t.v.paused = v.paused;
             if (advanceSeconds > 0.0 && Audible(t.v)) {
                 if (t.v.synth) {
                     t.v.position += advanceSeconds * Voice::kSynthFrames;
@@ -78,12 +82,16 @@ void SoftwareMixer::Merge(std::vector<Voice>& voices, const MixLevels& levels, d
                     }
                 }
             }
-        } else if (t.v.synth) {
-            t.v.synth->Reset();  // a new playback starts from silence
+            v.position = t.v.position;
+            v.finished = t.v.finished;
+            continue;
         }
-        v.position = t.v.position;
-        v.finished = t.v.finished;
-        next_.push_back(std::move(t));
+        next_.emplace_back();
+        Track& t = next_.back();
+        t.v = v;
+        t.v.finished = false;
+        if (t.v.synth) t.v.synth->Reset();  // a new playback starts from silence
+        v.finished = false;
     }
     tracks_.swap(next_);
     next_.clear();  // the old tracks let go of their clips now, not a sync later

@@ -84,6 +84,10 @@ void AudioReceiver::OnRemoved() {
         sys->receiver_.reset();
 }
 
+namespace {
+const std::shared_ptr<Synth> kNoSynth;
+}  // namespace
+
 AudioSystem::AudioSystem() : mixer_(std::make_unique<NullMixer>()) {}
 
 void AudioSystem::SetMixer(std::unique_ptr<AudioMixer> mixer) {
@@ -159,10 +163,12 @@ void AudioSystem::Sync() {
     lastSync_ = now;
     synced_ = true;
 
-    voices_.clear();
-    voiceSources_.clear();
     sources_.erase(std::remove_if(sources_.begin(), sources_.end(), [](const Ref<AudioSource>& r) { return !r; }),
                    sources_.end());
+    // The voices are written over last frame's in place: a voice that keeps its clip or synth keeps
+    // its handle to it, with no reference count to move up and down every frame.
+    size_t n = 0;
+    voiceSources_.clear();
     for (const auto& r : sources_) {
         AudioSource* s = r.get();
         if (!s->playing_) continue;
@@ -170,23 +176,27 @@ void AudioSystem::Sync() {
             s->Stop();
             continue;
         }
-        Voice v;
+        if (n == voices_.size()) voices_.emplace_back();
+        Voice& v = voices_[n++];
         v.id = s->id_;
-        v.clip = s->clip;
-        v.synth = s->clip ? nullptr : s->synth;
+        if (v.clip != s->clip) v.clip = s->clip;
+        const std::shared_ptr<Synth>& synth = s->clip ? kNoSynth : s->synth;
+        if (v.synth != synth) v.synth = synth;
         v.params = s->params;
         v.bus = s->bus;
         v.ducksMusic = s->ducksMusic;
         v.volume = s->mute || std::isnan(s->volume) ? 0.0f : std::clamp(s->volume, 0.0f, 1.0f);
-        Place(*s, v);
+        v.paused = s->paused_ || (paused_ && !s->ignoreListenerPause);
+        v.pan = 0.0f;
+        if (!v.paused) Place(*s, v);  // a held voice is not heard: no need to place it
         v.pitch = std::isnan(s->pitch) ? 1.0f : std::clamp(s->pitch, 0.0f, 3.0f);
         v.loop = s->loop;
-        v.paused = s->paused_ || (paused_ && !s->ignoreListenerPause);
         v.seek = s->seek_;
         v.position = s->position_;
-        voices_.push_back(std::move(v));
+        v.finished = false;
         voiceSources_.push_back(s);
     }
+    voices_.resize(n);
     mixer_->Sync(voices_, levels(), step);
     for (size_t i = 0; i < voices_.size(); ++i) {
         AudioSource* s = voiceSources_[i];

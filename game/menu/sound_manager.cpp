@@ -20,10 +20,12 @@ void SoundManager::Awake() {
     }
     SoundManagerInstance = this;
     Engine::Current().KeepAcrossLoads(gameObject());
+    music_ = GetComponent<AudioSource>();
 }
 
 void SoundManager::Update() {
-    AudioSource* music = GetComponent<AudioSource>();
+    AudioSource* music = music_.get();
+    if (!music) music_ = music = GetComponent<AudioSource>();  // added after its wake
     if (!music || !music->synth) return;
     const bool inPlay = Engine::Current().activeScene().buildIndex() == kPlaySceneIndex;
     music->params[MusicSynth::kSong] = static_cast<float>(inPlay ? PlaySong : MenuSong);

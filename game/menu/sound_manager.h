@@ -1,6 +1,10 @@
 #pragma once
 #include "engine/core/engine.h"
 
+namespace rb {
+class AudioSource;
+}
+
 namespace rb::game {
 
 // The music player: the object that carries the background music. One per process; it survives
@@ -19,6 +23,9 @@ public:
 
     // Bound to a volume control: the music's volume, 0 to 1; not stored.
     void Volume(float volume);
+
+private:
+    Ref<AudioSource> music_;  // its music source, found at wake
 };
 
 }  // namespace rb::game

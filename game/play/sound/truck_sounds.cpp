@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <string_view>
 
 #include "engine/core/time.h"
@@ -32,24 +33,30 @@ TruckSounds::Ground TruckSounds::FindGround() {
     Engine& e = Engine::Current();
     g.mud = e.FindObjectsOfType<MudPatch>();
     for (MeshRenderer* r : e.FindObjectsOfType<MeshRenderer>())
-        if (StartsWith(r->gameObject().name(), "BridgeDeck")) g.decks.push_back(r);
+        if (StartsWith(r->gameObject().name(), "BridgeDeck")) g.decks.push_back(r->worldBounds());
     return g;
 }
+
+namespace {
+bool OnDeck(const glm::vec3& p, const Bounds& b) {
+    const glm::vec3 lo = b.min(), hi = b.max();
+    return p.x >= lo.x && p.x <= hi.x && p.z >= lo.z && p.z <= hi.z && p.y >= lo.y - 1.0f && p.y <= hi.y + 1.0f;
+}
+}  // namespace
 
 GroundSurface TruckSounds::SurfaceOf(const WheelHit& hit, const Ground& ground) {
     for (MudPatch* m : ground.mud)
         if (m->Covers(hit.point)) return GroundSurface::Mud;
-    for (MeshRenderer* d : ground.decks) {
-        const Bounds b = d->worldBounds();
-        const glm::vec3 lo = b.min(), hi = b.max();
-        if (hit.point.x >= lo.x && hit.point.x <= hi.x && hit.point.z >= lo.z && hit.point.z <= hi.z &&
-            hit.point.y >= lo.y - 1.0f && hit.point.y <= hi.y + 1.0f)
-            return GroundSurface::Bridge;
-    }
-    if (!hit.collider) return GroundSurface::Dirt;
+    for (const Bounds& d : ground.decks)
+        if (OnDeck(hit.point, d)) return GroundSurface::Bridge;
+    return SurfaceByName(hit.collider);
+}
+
+GroundSurface TruckSounds::SurfaceByName(const Collider* c) {
+    if (!c) return GroundSurface::Dirt;
     // The ground's objects are known by their names (the level's contract): the first that says
     // what it is, from the collider's object up through its parents.
-    for (const Transform* t = &hit.collider->transform(); t; t = t->parent()) {
+    for (const Transform* t = &c->transform(); t; t = t->parent()) {
         const std::string& n = t->gameObject().name();
         if (StartsWith(n, "RoadBank")) return GroundSurface::Dirt;
         if (StartsWith(n, "Road") || StartsWith(n, "ParkingLot") || StartsWith(n, "Kerb")) return GroundSurface::Road;
@@ -60,17 +67,35 @@ GroundSurface TruckSounds::SurfaceOf(const WheelHit& hit, const Ground& ground) 
     return GroundSurface::Dirt;
 }
 
+GroundSurface TruckSounds::Surface(const WheelHit& hit) {
+    for (MudPatch* m : ground_.mud)
+        if (m->Covers(hit.point)) return GroundSurface::Mud;
+    for (const Bounds& d : ground_.decks)
+        if (OnDeck(hit.point, d)) return GroundSurface::Bridge;
+    for (const Known& k : known_)
+        if (k.collider == hit.collider && hit.collider) return k.surface;
+    // A collider seen for the first time: by its name, kept for the frames to come.
+    Known& k = known_[static_cast<size_t>(nextKnown_)];
+    nextKnown_ = (nextKnown_ + 1) % static_cast<int>(std::size(known_));
+    k.collider = hit.collider;
+    k.surface = SurfaceByName(hit.collider);
+    return k.surface;
+}
+
 void TruckSounds::OnEnable() {
+    vehicle_ = GetComponent<VehicleController>();
+    body_ = GetComponent<Rigidbody>();
     lastLength_.clear();
     enabledAt_ = Time::time();
+    for (Known& k : known_) k = Known{};  // a collider's address may be another's by now
     groundNext_ = -1e9;
     groundLooks_ = 0;
     bubbling_ = 0.0f;
 }
 
 void TruckSounds::Update() {
-    auto* vehicle = GetComponent<VehicleController>();
-    Rigidbody* body = GetComponent<Rigidbody>();
+    VehicleController* vehicle = vehicle_.get();
+    Rigidbody* body = body_.get();
     if (!vehicle || !body) return;
     // A rewind carries the truck on a kinematic body: it is played back, not driven, and rolls silent.
     const bool carried = body->isKinematic();
@@ -79,6 +104,7 @@ void TruckSounds::Update() {
     // later, then now and then (a walk over the level's renderers is not for every frame).
     if (Time::time() >= groundNext_ || Time::time() + 10.0 < groundNext_) {
         ground_ = FindGround();
+        for (Known& k : known_) k = Known{};  // and what was removed meanwhile is forgotten
         groundNext_ = Time::time() + (groundLooks_++ == 0 ? 1.0 : 5.0);
     }
 
@@ -93,7 +119,7 @@ void TruckSounds::Update() {
         if (!c->GetGroundHit(hit)) continue;
         ++grounded;
         slip = std::max(slip, std::hypot(hit.forwardSlip, hit.sidewaysSlip));
-        ++votes[static_cast<int>(SurfaceOf(hit, ground_))];
+        ++votes[static_cast<int>(Surface(hit))];
     }
     const int surface = static_cast<int>(std::max_element(votes, votes + kGroundSurfaceCount) - votes);
     if (AudioSource* t = Tyres.get()) {
@@ -118,8 +144,8 @@ void TruckSounds::Update() {
 }
 
 void TruckSounds::FixedUpdate() {
-    auto* vehicle = GetComponent<VehicleController>();
-    Rigidbody* body = GetComponent<Rigidbody>();
+    VehicleController* vehicle = vehicle_.get();
+    Rigidbody* body = body_.get();
     if (!vehicle || !body) return;
     const size_t n = vehicle->wheels.size();
     const bool fresh = lastLength_.size() != n;
@@ -148,7 +174,7 @@ void TruckSounds::FixedUpdate() {
 
 void TruckSounds::OnTriggerEnter(Collider& other) {
     if (!other.CompareTag("Water")) return;
-    Rigidbody* body = GetComponent<Rigidbody>();
+    Rigidbody* body = body_.get();
     const float speed = body ? glm::length(body->velocity()) : 0.0f;
     if (AudioSource* s = Splash.get()) {
         s->volume = splashVolume * (0.5f + 0.5f * std::min(1.0f, speed / 15.0f));

@@ -4,11 +4,13 @@
 #include "engine/audio/audio_source.h"
 #include "engine/audio/world_synths.h"
 #include "engine/core/engine.h"
+#include "engine/render/render_types.h"
 #include "engine/vehicle/wheel_collider.h"
 
 namespace rb {
-class MeshRenderer;
-}
+class Rigidbody;
+class VehicleController;
+}  // namespace rb
 
 namespace rb::game {
 
@@ -36,14 +38,27 @@ public:
     // or a ramp lies, the road, the terrain's grass, and dirt everywhere else.
     struct Ground {
         std::vector<MudPatch*> mud;
-        std::vector<MeshRenderer*> decks;
+        std::vector<Bounds> decks;  // where the bridges' decks lie (they do not move)
     };
     static GroundSurface SurfaceOf(const WheelHit& hit, const Ground& ground);
     // The ground's mud patches and bridge decks, from the active scene.
     static Ground FindGround();
+    // What a collider is by its name (and its parents'), before mud or a deck is looked for.
+    static GroundSurface SurfaceByName(const Collider* c);
 
 private:
+    GroundSurface Surface(const WheelHit& hit);
+    // The truck's own parts, looked up once when it is switched on.
+    Ref<VehicleController> vehicle_;
+    Ref<Rigidbody> body_;
     Ground ground_;
+    // The surface by name of the colliders the wheels touched last, so the names are read once.
+    struct Known {
+        const Collider* collider = nullptr;
+        GroundSurface surface = GroundSurface::Dirt;
+    };
+    Known known_[4];
+    int nextKnown_ = 0;
     double groundNext_ = -1e9;  // game time to gather the ground lists again
     int groundLooks_ = 0;
     std::vector<float> lastLength_;
