@@ -36,7 +36,7 @@ struct LevelSounds : PlayWorld {
 
     void Open(int mode = 1, int level = 1) {
         h = OpenPlayScene(mode, level);
-        ASSERT_NE(h, nullptr) << LastPlayDataError();
+        ASSERT_NE(h, nullptr) << PlayDataErrorOf(engine->activeScene());
         truck = h->ChosenTruck();
         ASSERT_NE(truck, nullptr);
         vehicle = truck->GetComponent<VehicleController>();
