@@ -42,6 +42,7 @@
 #include "app/autopilot_run.h"
 #include "game/scenes/play_scene.h"
 #include "game/scenes/truck_data.h"
+#include "game/state/key_binding_prefs.h"
 
 namespace rb::app {
 
@@ -155,7 +156,8 @@ int RunGame(const Options& opt) {
     ReplayPlace::SetDataDir(dataDir);
     ReplayPlace::SetSeed(cfg.seed);
     Engine engine(std::move(cfg));
-    engine.System<InputSystem>();
+    // The player's own keys hold from the first frame, whichever scene the run starts in.
+    engine.System<InputSystem>().bindings() = game::LoadKeyBindings();
     engine.System<DrivingInputBridge>();  // after the input system: reads this frame's keys
     engine.System<UiSystem>();
     SaveProblemNotice::Create(engine);

@@ -39,6 +39,7 @@ void InputSystem::SetKey(std::string_view keyIn, bool down) {
     if (down) {
         held_.insert(key);
         pendingDown_.insert(key);
+        pendingPressed_.emplace_back(keyIn);
     } else {
         held_.erase(key);
         pendingUp_.insert(key);
@@ -63,22 +64,46 @@ float InputSystem::GetGamepadAxis(std::string_view axis) const {
 
 float InputSystem::GetAxis(std::string_view axisIn) const {
     const std::string axis = Normalise(axisIn);
-    auto held = [this](const char* k) { return held_.count(k) > 0 ? 1.0f : 0.0f; };
+    auto held = [this](InputAction a) {
+        for (int s = 0; s < KeyBindings::kSlots; ++s)
+            if (GetKey(bindings_.Key(a, s))) return 1.0f;
+        return 0.0f;
+    };
     auto pad = [this](const char* k) {
         auto it = pad_.find(k);
         return it == pad_.end() ? 0.0f : it->second;
     };
     float v = 0.0f;
-    if (axis == "horizontal") v = held("d") + held("right") - held("a") - held("left") + pad("leftx");
-    else if (axis == "vertical") v = held("w") + held("up") - held("s") - held("down") - pad("lefty");
+    if (axis == "horizontal") v = held(InputAction::SteerRight) - held(InputAction::SteerLeft) + pad("leftx");
+    else if (axis == "vertical") v = held(InputAction::Throttle) - held(InputAction::Reverse) - pad("lefty");
     return std::clamp(v, -1.0f, 1.0f);
+}
+
+bool InputSystem::GetAction(InputAction a) const {
+    for (int s = 0; s < KeyBindings::kSlots; ++s) {
+        const std::string& k = bindings_.Key(a, s);
+        if (!k.empty() && GetKey(k)) return true;
+    }
+    const char* button = InputActionOf(a).padButton;
+    return *button && GetGamepadButton(button);
+}
+
+bool InputSystem::GetActionDown(InputAction a) const {
+    for (int s = 0; s < KeyBindings::kSlots; ++s) {
+        const std::string& k = bindings_.Key(a, s);
+        if (!k.empty() && GetKeyDown(k)) return true;
+    }
+    const char* button = InputActionOf(a).padButton;
+    return *button && GetGamepadButtonDown(button);
 }
 
 void InputSystem::OnFrameBegin() {
     down_ = std::move(pendingDown_);
     up_ = std::move(pendingUp_);
+    pressed_ = std::move(pendingPressed_);
     pendingDown_.clear();
     pendingUp_.clear();
+    pendingPressed_.clear();
 }
 
 }  // namespace rb

@@ -4,8 +4,10 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/engine.h"
+#include "engine/input/key_bindings.h"
 
 namespace rb {
 
@@ -17,6 +19,15 @@ public:
     bool GetKey(std::string_view key) const;
     bool GetKeyDown(std::string_view key) const;  // went down this frame
     bool GetKeyUp(std::string_view key) const;
+    // The keys that went down this frame, spelled as their backend named them, in the order pressed
+    // (the controls screen takes the next key from here).
+    const std::vector<std::string>& KeysPressed() const { return pressed_; }
+
+    // The player's keys for each action, used from the next read on; the pad's buttons are fixed.
+    KeyBindings& bindings() { return bindings_; }
+    const KeyBindings& bindings() const { return bindings_; }
+    bool GetAction(InputAction a) const;      // one of its keys (or its pad button) is held
+    bool GetActionDown(InputAction a) const;  // one of them went down this frame
 
     // Gamepad axes in -1..1 after the deadzone, and buttons by name ("A", "B", "DPadUp", …).
     void SetGamepadAxis(std::string_view axis, float value);
@@ -26,7 +37,8 @@ public:
     float GetGamepadAxis(std::string_view axis) const;
     bool GetGamepadButton(std::string_view button) const { return Button(held_, button); }
 
-    // "Horizontal": A/Left -1, D/Right +1, or the left stick; "Vertical": S/Down -1, W/Up +1.
+    // "Horizontal": the steering keys (A/Left -1, D/Right +1) or the left stick; "Vertical": the
+    // reverse keys -1 (S/Down), the throttle keys +1 (W/Up).
     float GetAxis(std::string_view axis) const;
 
     void OnFrameBegin() override;  // turns the edges gathered since the last frame into this frame's
@@ -47,6 +59,8 @@ private:
     std::set<std::string, NoCase> pendingDown_, pendingUp_;  // edges since the last frame began
     std::set<std::string, NoCase> down_, up_;                // edges of this frame
     std::map<std::string, float, NoCase> pad_;
+    std::vector<std::string> pendingPressed_, pressed_;
+    KeyBindings bindings_;
 };
 
 // The running engine's input, for game code.

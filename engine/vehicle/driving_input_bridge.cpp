@@ -9,11 +9,10 @@ void DrivingInputBridge::OnFrameBegin() {
     InputSystem* in = Engine::Current().FindSystem<InputSystem>();
     if (!in) return;
     PlayerControls& pc = PlayerControls::Instance();
-    pc.keyboard = PlayerControls::KeyboardFrom([in](std::string_view k) { return in->GetKey(k); });
+    pc.keyboard = PlayerControls::KeyboardFrom([in](std::string_view k) { return in->GetKey(k); }, in->bindings());
     pc.gamepad = PlayerControls::GamepadFrom([in](std::string_view a) { return in->GetGamepadAxis(a); },
                                              [in](std::string_view b) { return in->GetGamepadButton(b); });
-    if (in->GetKeyDown(PlayerControls::kEngineKey) || in->GetGamepadButtonDown(PlayerControls::kEnginePadButton))
-        pc.PressEngineButton();
+    if (in->GetActionDown(InputAction::Engine)) pc.PressEngineButton();
 }
 
 }  // namespace rb

@@ -39,13 +39,18 @@ VehicleInput PlayerControls::Read(MobileControlMode mode) {
     return in;
 }
 
-KeyboardDriving PlayerControls::KeyboardFrom(const std::function<bool(std::string_view)>& held) {
+KeyboardDriving PlayerControls::KeyboardFrom(const std::function<bool(std::string_view)>& held, const KeyBindings& keys) {
+    auto any = [&](InputAction a) {
+        for (int s = 0; s < KeyBindings::kSlots; ++s)
+            if (const std::string& k = keys.Key(a, s); !k.empty() && held(k)) return true;
+        return false;
+    };
     KeyboardDriving k;
-    k.forward = held("W") || held("Up");
-    k.back = held("S") || held("Down");
-    k.left = held("A") || held("Left");
-    k.right = held("D") || held("Right");
-    k.brake = held("Space");
+    k.forward = any(InputAction::Throttle);
+    k.back = any(InputAction::Reverse);
+    k.left = any(InputAction::SteerLeft);
+    k.right = any(InputAction::SteerRight);
+    k.brake = any(InputAction::Brake);
     return k;
 }
 
@@ -53,8 +58,9 @@ GamepadDriving PlayerControls::GamepadFrom(const std::function<float(std::string
                                            const std::function<bool(std::string_view)>& button) {
     GamepadDriving g;
     g.steer = std::clamp(axis("leftx"), -1.0f, 1.0f);
-    g.throttle = std::clamp(axis("righttrigger"), 0.0f, 1.0f);
-    g.reverse = std::clamp(axis("lefttrigger"), 0.0f, 1.0f);
+    // SDL names the triggers "TriggerRight" and "TriggerLeft".
+    g.throttle = std::clamp(axis("triggerright"), 0.0f, 1.0f);
+    g.reverse = std::clamp(axis("triggerleft"), 0.0f, 1.0f);
     g.brake = button("b");
     g.handbrake = button("a");
     return g;

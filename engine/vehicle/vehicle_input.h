@@ -3,6 +3,8 @@
 #include <glm/glm.hpp>
 #include <string_view>
 
+#include "engine/input/key_bindings.h"
+
 namespace rb {
 
 // What a vehicle controller reads every physics step. Anything can fill it: the player's keys,
@@ -18,7 +20,8 @@ struct VehicleInput {
 // The process-wide choice of on-screen driving controls (not saved; lasts as long as the process).
 enum class MobileControlMode { TouchButtons = 0, Tilt = 1, SteeringWheel = 2, Joystick = 3 };
 
-// Keyboard state for driving: W/Up, S/Down, A/Left, D/Right, Space.
+// Keyboard state for driving: the throttle, reverse, steering and brake keys (W/Up, S/Down, A/Left,
+// D/Right, Space unless the player chose others).
 struct KeyboardDriving {
     bool forward = false, back = false, left = false, right = false, brake = false;
 };
@@ -56,7 +59,7 @@ public:
     GamepadDriving gamepad;
     OnScreenDriving onScreen;
 
-    // One press of an engine control (the E key, the on-screen button, the pad's Y); kept until read.
+    // One press of an engine control (the engine key, the on-screen button, the pad's Y); kept until read.
     void PressEngineButton() { ++enginePresses_; }
     int pendingEnginePresses() const { return enginePresses_; }
 
@@ -65,12 +68,12 @@ public:
     VehicleInput Read(MobileControlMode mode);
     void Reset();
 
-    // Key and pad names as SDL gives them; `held` answers whether a key is down.
-    static KeyboardDriving KeyboardFrom(const std::function<bool(std::string_view)>& held);
+    // Key and pad names as SDL gives them; `held` answers whether a key is down. The keys are the
+    // given bindings' (the defaults when none are given).
+    static KeyboardDriving KeyboardFrom(const std::function<bool(std::string_view)>& held,
+                                        const KeyBindings& keys = KeyBindings());
     static GamepadDriving GamepadFrom(const std::function<float(std::string_view)>& axis,
                                       const std::function<bool(std::string_view)>& button);
-    static constexpr std::string_view kEngineKey = "E";
-    static constexpr std::string_view kEnginePadButton = "y";
 
 private:
     int enginePresses_ = 0;

@@ -5,6 +5,7 @@
 
 #include "engine/input/input.h"
 #include "engine/prefs/prefs.h"
+#include "engine/ui/controls.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_system.h"
 #include "game/play/level_manager.h"
@@ -40,7 +41,7 @@ bool DrivesWithKeysOrPad() {
     if (k.forward || k.back || k.left || k.right || k.brake) return true;
     if (g.steer != 0.0f || g.throttle > 0.0f || g.reverse > 0.0f || g.brake || g.handbrake) return true;
     InputSystem* in = Engine::Current().FindSystem<InputSystem>();
-    return in && (in->GetKeyDown(PlayerControls::kEngineKey) || in->GetGamepadButtonDown(PlayerControls::kEnginePadButton));
+    return in && in->GetActionDown(InputAction::Engine);
 }
 
 }  // namespace
@@ -92,6 +93,7 @@ void PlayHud::Update() {
     }
     if (!resultShown_ && play->RunFinishMs >= 0) ShowResult();
     UpdatePauseKeys();
+    UpdateViewKeys();
     UpdateOnScreenControls();
     UpdateMiniMap(truck);
 }
@@ -146,9 +148,15 @@ void PlayHud::UpdatePauseKeys() {
     // The pad's B stands for Escape in the menus for one frame, and brakes while driving: a brake is
     // no pause, so an Escape that comes with B is left to the menus.
     const bool padBack = in->GetGamepadButton("B") || in->GetGamepadButtonDown("B");
-    const bool escape = in->GetKeyDown("Escape") && !padBack && !padBackRecently_;
+    const bool backRecently = padBackRecently_;
     padBackRecently_ = padBack;
-    if (!(escape || in->GetKeyDown("P") || in->GetGamepadButtonDown("Start"))) return;
+    bool pressed = in->GetGamepadButtonDown(InputActionOf(InputAction::Pause).padButton);
+    for (int s = 0; s < KeyBindings::kSlots && !pressed; ++s) {
+        const std::string& key = in->bindings().Key(InputAction::Pause, s);
+        if (key.empty() || !in->GetKeyDown(key)) continue;
+        pressed = InputSystem::Normalise(key) != "escape" || (!padBack && !backRecently);
+    }
+    if (!pressed) return;
     PickUpTruckPlayHandler& play = *Play;
     if (play.PausePanel && play.PausePanel->activeInHierarchy()) {
         play.ClickSound();
@@ -158,6 +166,21 @@ void PlayHud::UpdatePauseKeys() {
         // or any panel other than the pause menu is open, the key does nothing.
         play.ClickSound();
         play.PlayUiButtons("Pause");
+    }
+}
+
+void PlayHud::UpdateViewKeys() {
+    InputSystem* in = Engine::Current().FindSystem<InputSystem>();
+    PickUpTruckPlayHandler& play = *Play;
+    // Only while the player drives: the same place the on-screen light switch and zoom slider sit.
+    if (!in || !play.PlayPanel || !play.PlayPanel->activeInHierarchy() || play.OutcomeRunning()) return;
+    if (in->GetActionDown(InputAction::Lights)) play.PlayUiButtons("OnLight");
+    if (in->GetActionDown(InputAction::CameraZoom) && play.CameraZoomSlider) {
+        // Three steps from near to far, then near again; the slider tells the camera as a drag does.
+        Slider& zoom = *play.CameraZoomSlider;
+        const float step = (zoom.maxValue() - zoom.minValue()) / 2.0f;
+        const float next = zoom.value() + step;
+        zoom.SetValue(next > zoom.maxValue() + 1e-3f ? zoom.minValue() : next);
     }
 }
 

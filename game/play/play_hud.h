@@ -20,8 +20,10 @@ const char* FailCauseText(FailCause c);  // "FELL INTO THE WATER", "OUT OF TIME"
 // The driving display's read-outs beyond the countdown, kept up to date every frame: the speed, the
 // run's elapsed game time, the prompt that says how to start the engine when the player asks the
 // truck to move with its engine off, and the completion panel's times once the run finished. It also
-// takes the keyboard's and the pad's pause: Escape or P (or the pad's Start) presses "Pause" while
-// driving and "Resume" in the pause menu, exactly as the on-screen buttons do.
+// takes the keyboard's and the pad's pause: the pause keys (Escape or P unless rebound, or the pad's
+// Start) press "Pause" while driving and "Resume" in the pause menu, exactly as the on-screen buttons
+// do; the lights key (L, the pad's X) and the camera-zoom key (Z, the pad's RB) do what the light
+// switch and the zoom slider do.
 class PlayHud : public Behaviour {
 public:
     Ref<PickUpTruckPlayHandler> Play;
@@ -57,6 +59,7 @@ public:
 
 private:
     void UpdatePauseKeys();
+    void UpdateViewKeys();  // the lights and camera-zoom keys
     void UpdateOnScreenControls();
     void UpdateMiniMap(GameObject* truck);
     bool pointerWasHeld_ = false;

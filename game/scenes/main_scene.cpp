@@ -15,6 +15,7 @@
 #include "game/menu/pickup_truck_main_handler.h"
 #include "game/menu/quit.h"
 #include "game/menu/sound_manager.h"
+#include "game/scenes/controls_screen_builder.h"
 #include "game/scenes/desktop_settings_builder.h"
 #include "game/scenes/game_music.h"
 #include "game/scenes/level_tiles_builder.h"
@@ -432,6 +433,7 @@ void BuildMainScene(Scene& scene, const std::vector<TruckData>& trucksIn) {
 
     BuildLevelTileTimes(scene, *menu);
     BuildDesktopSettings(scene, *settingPanel);
+    BuildControlsScreen(scene, *settingPanel, menu);
 }
 
 }  // namespace rb::game

@@ -407,7 +407,7 @@ TEST(PlayerControls, MapKeysPadsAndEveryOnScreenMode) {
     EXPECT_EQ(in.steer, -1.0f);
     EXPECT_EQ(in.brake, 1.0f);
     pc.keyboard = {};
-    pc.gamepad = PlayerControls::GamepadFrom([](std::string_view a) { return a == "leftx" ? 0.5f : a == "lefttrigger" ? 0.75f : 0.0f; },
+    pc.gamepad = PlayerControls::GamepadFrom([](std::string_view a) { return a == "leftx" ? 0.5f : a == "triggerleft" ? 0.75f : 0.0f; },
                                              [](std::string_view b) { return b == "a"; });
     in = pc.Read(MobileControlMode::TouchButtons);
     EXPECT_FLOAT_EQ(in.steer, 0.5f);
