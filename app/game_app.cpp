@@ -17,6 +17,7 @@
 #include "app/placeholder_scenes.h"
 #include "app/runner.h"
 #include "app/save_problem_notice.h"
+#include "app/window_keeper.h"
 #include "app/script.h"
 #include "engine/audio/audio_source.h"
 #include "engine/audio/wav_file.h"
@@ -158,7 +159,11 @@ int RunGame(const Options& opt) {
     Engine engine(std::move(cfg));
     // The player's own keys hold from the first frame, whichever scene the run starts in.
     engine.System<InputSystem>().bindings() = game::LoadKeyBindings();
-    engine.System<DrivingInputBridge>();  // after the input system: reads this frame's keys
+    engine.System<DrivingInputBridge>();
+    // The window as the player left it (after the input system: the keeper reads F11 each frame).
+    const StoredWindow stored = StoredWindow::Load();
+    engine.System<WindowKeeper>().Begin(stored);
+    engine.System<Platform>().SetFullscreen(stored.fullscreen);  // after the input system: reads this frame's keys
     engine.System<UiSystem>();
     SaveProblemNotice::Create(engine);
     RegisterPlaceholderScenes(engine);
@@ -168,8 +173,10 @@ int RunGame(const Options& opt) {
     if (!opt.headless) {
         RuntimeDesc desc;
         desc.mode = windowed ? DisplayMode::Windowed : DisplayMode::Offscreen;
-        desc.window.width = 1280;
-        desc.window.height = 720;
+        // Offscreen pictures keep the size tests and screenshots count on.
+        desc.window.width = windowed ? stored.size.x : 1280;
+        desc.window.height = windowed ? stored.size.y : 720;
+        desc.window.fullscreen = windowed && stored.fullscreen;
         desc.sound = opt.audioOut.empty();  // a recording takes the place of the device
         std::string why;
         runtime = SdlRuntime::Start(engine, desc, &why);
@@ -197,11 +204,15 @@ int RunGame(const Options& opt) {
     }
     // One frame: window events first, then the engine; a window is paced to about 60 frames a second.
     auto lastFrame = std::chrono::steady_clock::now();
-    std::function<bool()> frame = [&engine, &runtime, windowed, &lastFrame] {
+    // With vsync the swap itself waits for the display, and sleeping as well would miss every other
+    // refresh; the short floor only keeps a hidden window (whose swaps may not wait) from spinning.
+    const bool vsync = windowed && runtime && runtime->window() && runtime->window()->vsync();
+    const auto framePace = std::chrono::microseconds(vsync ? 4000 : 16667);
+    std::function<bool()> frame = [&engine, &runtime, windowed, &lastFrame, framePace] {
         if (runtime && !runtime->PumpEvents()) return false;
         engine.Frame();
         if (windowed) {
-            const auto next = lastFrame + std::chrono::microseconds(16667);
+            const auto next = lastFrame + framePace;
             const auto now = std::chrono::steady_clock::now();
             if (now < next) std::this_thread::sleep_until(next);
             lastFrame = std::max(now, next);

@@ -45,6 +45,7 @@ void Platform::SetBackend(std::unique_ptr<PlatformBackend> b) {
     backend_->SetKeepScreenAwake(awake_);
     backend_->SetCursorLocked(locked_);
     backend_->SetCursorVisible(visible_);
+    backend_->SetFullscreen(fullscreen_);
 }
 
 bool Platform::IsAllowedUrl(std::string_view url, std::string* why) {
@@ -109,6 +110,12 @@ void Platform::SetCursorLocked(bool locked) {
 void Platform::SetCursorVisible(bool visible) {
     visible_ = visible;
     backend_->SetCursorVisible(visible);
+}
+
+void Platform::SetFullscreen(bool on) {
+    if (on == fullscreen_) return;
+    fullscreen_ = on;
+    backend_->SetFullscreen(on);
 }
 
 std::filesystem::path DataFolder(std::string_view app) { return XdgFolder("XDG_DATA_HOME", ".local/share", app); }

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include <glm/glm.hpp>
+
 #include "engine/core/engine.h"
 
 namespace rb {
@@ -24,6 +26,11 @@ public:
     virtual void SetCursorVisible(bool visible) = 0;
     // The desktop's share: the text goes to the clipboard for the player to paste where they like.
     virtual bool SetClipboardText(const std::string& text, std::string* error) = 0;
+    // Full screen at the desktop's own resolution, or back to the window. Backends without a window
+    // (headless, offscreen pictures of a set size) keep only the wish.
+    virtual void SetFullscreen(bool on) { (void)on; }
+    // The size of the window when it is not full screen, in window units; 0 x 0 without a window.
+    virtual glm::ivec2 WindowedSize() const { return {0, 0}; }
 };
 
 std::unique_ptr<PlatformBackend> CreateRecordingPlatformBackend();
@@ -59,6 +66,9 @@ public:
     bool cursorLocked() const { return locked_; }
     void SetCursorVisible(bool visible);
     bool cursorVisible() const { return visible_; }
+    void SetFullscreen(bool on);
+    bool fullscreen() const { return fullscreen_; }
+    glm::ivec2 windowedSize() const { return backend_->WindowedSize(); }
 
     // Asks the app to end after the current frame; the main loop reads quitRequested().
     void Quit() {
@@ -74,6 +84,7 @@ private:
     bool awake_ = false;
     bool locked_ = false;
     bool visible_ = true;
+    bool fullscreen_ = false;
     bool quit_ = false;
 };
 

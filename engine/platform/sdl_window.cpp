@@ -42,6 +42,8 @@ std::unique_ptr<SdlWindow> SdlWindow::Create(const WindowDesc& desc, std::string
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
     if (desc.resizable && !desc.offscreen) flags |= SDL_WINDOW_RESIZABLE;
+    // The desktop's own mode: no mode switch, and the picture simply takes the screen's size.
+    if (desc.fullscreen && !desc.offscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     w->window_ = SDL_CreateWindow(desc.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, std::max(desc.width, 1),
                                   std::max(desc.height, 1), flags);
     if (!w->window_) {
@@ -57,7 +59,11 @@ std::unique_ptr<SdlWindow> SdlWindow::Create(const WindowDesc& desc, std::string
     }
     SDL_GL_MakeCurrent(w->window_, w->context_);
     // Fails under Xvfb and with the offscreen driver; the game then runs without vsync.
-    SDL_GL_SetSwapInterval(desc.vsync && !desc.offscreen ? 1 : 0);
+    w->vsync_ = desc.vsync && !desc.offscreen && SDL_GL_SetSwapInterval(1) == 0;
+    if (!w->vsync_) SDL_GL_SetSwapInterval(0);
+    w->resizable_ = desc.resizable && !desc.offscreen;
+    if (w->resizable_) SDL_SetWindowMinimumSize(w->window_, kMinWidth, kMinHeight);
+    w->windowed_ = desc.fullscreen ? glm::ivec2(std::max(desc.width, 1), std::max(desc.height, 1)) : w->windowSize();
     return w;
 }
 
@@ -77,6 +83,24 @@ glm::ivec2 SdlWindow::windowSize() const {
     int w = 1, h = 1;
     SDL_GetWindowSize(window_, &w, &h);
     return {std::max(w, 1), std::max(h, 1)};
+}
+
+void SdlWindow::SetFullscreen(bool on) {
+    // Offscreen pictures keep the size they were asked for.
+    if (offscreen_ || !window_) return;
+    const bool now = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+    if (now == on) return;
+    if (on) windowed_ = windowSize();
+    SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    // Not every window manager (or none, under Xvfb) gives the old size back by itself.
+    if (!on) SDL_SetWindowSize(window_, windowed_.x, windowed_.y);
+}
+
+glm::ivec2 SdlWindow::windowedSize() const {
+    if (!window_) return {0, 0};
+    // While full screen the window's size is the screen's; the size to keep is the one before.
+    if (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) return windowed_;
+    return windowSize();
 }
 
 void SdlWindow::SwapBuffers() {
@@ -123,6 +147,12 @@ public:
     }
     void SetCursorVisible(bool visible) override {
         if (window_) SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+    }
+    void SetFullscreen(bool on) override {
+        if (window_) window_->SetFullscreen(on);
+    }
+    glm::ivec2 WindowedSize() const override {
+        return window_ && window_->presents() ? window_->windowedSize() : glm::ivec2(0, 0);
     }
     bool SetClipboardText(const std::string& text, std::string* error) override {
         // Offscreen runs have no clipboard to hand the text to; SDL says so.

@@ -21,6 +21,7 @@ struct WindowDesc {
     // Offscreen: SDL's offscreen video driver (Mesa, no display needed); nothing is shown.
     bool offscreen = false;
     bool resizable = true;
+    bool fullscreen = false;  // at the desktop's resolution (never for offscreen pictures)
     bool vsync = true;
     // Ask for an OpenGL ES 3.0 context instead of OpenGL 3.3 core.
     bool gles = false;
@@ -45,6 +46,12 @@ public:
     SDL_Window* handle() const { return window_; }
     void* glContext() const { return context_; }
     std::string videoDriver() const;
+    // True when the swaps wait for the display (vsync asked for and granted).
+    bool vsync() const { return vsync_; }
+    void SetFullscreen(bool on);
+    glm::ivec2 windowedSize() const;
+    // The smallest window the menus still fit in.
+    static constexpr int kMinWidth = 800, kMinHeight = 450;
 
 private:
     SdlWindow() = default;
@@ -52,6 +59,9 @@ private:
     void* context_ = nullptr;
     bool offscreen_ = false;
     bool gles_ = false;
+    bool vsync_ = false;
+    bool resizable_ = false;
+    glm::ivec2 windowed_{0};  // the last size seen while not full screen
     std::function<void()> beforeSwap_;
 };
 

@@ -6,15 +6,18 @@
 namespace rb::game {
 
 // The settings a desktop player adds to the menu's panel: the on-screen driving controls (Auto, On,
-// Off, stored under "OnScreenControls", read by the play scene as each frame draws).
+// Off, stored under "OnScreenControls", read by the play scene as each frame draws) and full screen
+// (the app keeps the choice for the next start).
 class DesktopSettings : public Behaviour {
 public:
     std::vector<Ref<GameObject>> HighLightOnScreenControls;  // marks of Auto, On, Off
+    Ref<GameObject> HighLightFullscreen;                     // shown while full screen
 
     void Start() override;
-    bool WantsUpdate() const override { return false; }
+    void Update() override;  // the mark follows F11 too
     // 0 Auto, 1 On, 2 Off; other values do nothing.
     void OnScreenControls(int choice);
+    void ToggleFullscreen();
 };
 
 }  // namespace rb::game

@@ -38,6 +38,20 @@ void BuildDesktopSettings(Scene& scene, GameObject& settingPanel) {
         mark->SetActive(false);
         settings->HighLightOnScreenControls.emplace_back(mark);
     }
+    // The right-hand column, under CONTROLS: one switch, marked while on.
+    GameObject* full = MakeButton(settingPanel, "ToggleFullscreen", At(0.92f, 0.45f, 190, 52), "FULLSCREEN", "ToggleFullscreenLabel");
+    full->GetComponent<Image>()->color = kQuiet;
+    if (auto* t = full->GetComponentInChildren<Text>(true)) {
+        t->color = kLight;
+        t->fontSize = 20;
+    }
+    full->GetComponent<Button>()->onClick.AddListener([ref] {
+        if (ref) ref->ToggleFullscreen();
+    });
+    GameObject* mark = MakeImage(*full, "HighLightFullscreen", UiPlace{{0.5f, 0.0f}, {180, 6}, {0, 0}}, kMark);
+    mark->GetComponent<Image>()->raycastTarget = false;
+    mark->SetActive(false);
+    settings->HighLightFullscreen = mark;
 }
 
 }  // namespace rb::game

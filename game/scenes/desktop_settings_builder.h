@@ -4,7 +4,8 @@
 namespace rb::game {
 
 // The desktop player's row of the menu's settings panel: "On-screen controls" Auto / On / Off
-// (`OnScreenControls0`…`OnScreenControls2`, marks `HighLightOnScreenControls0`…). Builds after the
+// (`OnScreenControls0`…`OnScreenControls2`, marks `HighLightOnScreenControls0`…) and the full-screen
+// switch `ToggleFullscreen` (mark `HighLightFullscreen`) in the right-hand column. Builds after the
 // panel's own rows, so the objects made before keep their order.
 void BuildDesktopSettings(Scene& scene, GameObject& settingPanel);
 
