@@ -44,6 +44,7 @@
 #include "game/scenes/play_scene.h"
 #include "game/scenes/truck_data.h"
 #include "game/state/key_binding_prefs.h"
+#include "game/state/volume_prefs.h"
 
 namespace rb::app {
 
@@ -159,6 +160,8 @@ int RunGame(const Options& opt) {
     Engine engine(std::move(cfg));
     // The player's own keys hold from the first frame, whichever scene the run starts in.
     engine.System<InputSystem>().bindings() = game::LoadKeyBindings();
+    // And their effects volume (the music's own is set where the music player is made).
+    engine.System<AudioSystem>().SetBusVolume(AudioBus::Effects, game::StoredVolumes::Effects());
     engine.System<DrivingInputBridge>();
     // The window as the player left it (after the input system: the keeper reads F11 each frame).
     const StoredWindow stored = StoredWindow::Load();

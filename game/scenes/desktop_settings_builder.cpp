@@ -1,7 +1,11 @@
 #include "game/scenes/desktop_settings_builder.h"
 
+#include <cmath>
+
+#include "engine/audio/audio_source.h"
 #include "engine/ui/ui_factory.h"
 #include "game/menu/desktop_settings.h"
+#include "game/state/volume_prefs.h"
 
 namespace rb::game {
 
@@ -11,6 +15,37 @@ const glm::vec4 kMark{1.0f, 0.86f, 0.20f, 1.0f};
 const glm::vec4 kLight{0.95f, 0.95f, 0.95f, 1.0f};
 
 UiPlace At(float ax, float ay, float w, float h) { return UiPlace{{ax, ay}, {w, h}, {0.0f, 0.0f}}; }
+
+std::string Percent(float v) { return std::to_string(static_cast<int>(std::lround(v * 100.0f))) + "%"; }
+
+// The music slider of the panel (`Volume`) stores what it sets, and beside it its value; the effects
+// get a slider of their own (`EffectsVolumeSlider`, `EffectsVolumeText`) in the right-hand column.
+void BuildVolumes(GameObject& settingPanel) {
+    GameObject* musicText = MakeText(settingPanel, "MusicVolumeText", At(0.775f, 0.29f, 70, 26), "", 18);
+    musicText->GetComponent<Text>()->color = kLight;
+    Ref<Text> musicRef(musicText->GetComponent<Text>());
+    if (Transform* t = settingPanel.transform().Find("Volume"))
+        if (auto* music = t->gameObject().GetComponent<Slider>()) {
+            musicRef->SetText(Percent(music->value()));
+            music->onValueChanged.AddListener([musicRef](float v) {
+                StoredVolumes::StoreMusic(v);
+                if (musicRef) musicRef->SetText(Percent(v));
+            });
+        }
+    MakeText(settingPanel, "EffectsVolumeLabel", At(0.88f, 0.36f, 120, 30), "Effects", 22)->GetComponent<Text>()->color = kLight;
+    const float effects = StoredVolumes::Effects();
+    GameObject* effectsText = MakeText(settingPanel, "EffectsVolumeText", At(0.955f, 0.36f, 70, 30), Percent(effects), 18);
+    effectsText->GetComponent<Text>()->color = kLight;
+    Ref<Text> effectsRef(effectsText->GetComponent<Text>());
+    GameObject* slider = MakeSlider(settingPanel, "EffectsVolumeSlider", At(0.92f, 0.305f, 190, 30), 0.0f, 1.0f, effects);
+    slider->GetComponent<Slider>()->onValueChanged.AddListener([effectsRef](float v) {
+        if (std::isnan(v)) return;
+        Engine::Current().System<AudioSystem>().SetBusVolume(AudioBus::Effects, v);
+        StoredVolumes::StoreEffects(v);
+        if (effectsRef) effectsRef->SetText(Percent(v));
+    });
+}
+
 }  // namespace
 
 void BuildDesktopSettings(Scene& scene, GameObject& settingPanel) {
@@ -52,6 +87,7 @@ void BuildDesktopSettings(Scene& scene, GameObject& settingPanel) {
     mark->GetComponent<Image>()->raycastTarget = false;
     mark->SetActive(false);
     settings->HighLightFullscreen = mark;
+    BuildVolumes(settingPanel);
 }
 
 }  // namespace rb::game

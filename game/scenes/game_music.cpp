@@ -3,6 +3,7 @@
 #include "engine/audio/audio_source.h"
 #include "game/menu/sound_manager.h"
 #include "game/scenes/play_sounds.h"
+#include "game/state/volume_prefs.h"
 
 namespace rb::game {
 
@@ -110,7 +111,7 @@ GameObject* BuildMusicPlayer(Scene& scene, int song) {
     src->bus = AudioBus::Music;
     src->loop = true;
     src->playOnAwake = true;
-    src->volume = SoundMix::kMusic;
+    src->volume = StoredVolumes::Music();  // the player's own, as its slider left it
     return music;
 }
 

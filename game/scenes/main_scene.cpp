@@ -23,6 +23,7 @@
 #include "game/scenes/play_sounds.h"
 #include "game/services/privacy_handler.h"
 #include "game/state/pick_up_truck_loading.h"
+#include "game/state/volume_prefs.h"
 
 namespace rb::game {
 
@@ -361,7 +362,7 @@ void BuildMainScene(Scene& scene, const std::vector<TruckData>& trucksIn) {
     const float startVolume = [] {
         if (SoundManager* live = SoundManager::SoundManagerInstance.get())
             if (auto* src = live->GetComponent<AudioSource>()) return src->volume;
-        return 0.5f;
+        return StoredVolumes::Music();
     }();
     GameObject* volume = MakeSlider(*settingPanel, "Volume", At(0.57f, 0.29f, 470, 30), 0.0f, 1.0f, startVolume);
     volume->GetComponent<Slider>()->onValueChanged.AddListener([](float v) {

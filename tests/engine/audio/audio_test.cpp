@@ -75,6 +75,39 @@ TEST(AudioSource, ASoundObjectPlaysWhileActive) {
     EXPECT_TRUE(w.src->isPlaying());
 }
 
+// What the mixer was handed, to read the volumes the player's settings gave each voice.
+struct RecordingMixer : AudioMixer {
+    std::vector<Voice>* last;
+    explicit RecordingMixer(std::vector<Voice>* out) : last(out) {}
+    void Sync(std::vector<Voice>& voices, float, double) override { *last = voices; }
+};
+
+TEST(AudioSystem, EachBusVolumeTurnsDownOnlyItsOwnSources) {
+    AudioWorld w(5.0, true);
+    w.src->volume = 0.8f;
+    GameObject* musicObj = w.engine.activeScene().CreateObject("Music");
+    auto* music = musicObj->AddComponent<AudioSource>();
+    music->clip = Tone(5.0);
+    music->bus = AudioBus::Music;
+    music->volume = 0.5f;
+    music->Play();
+    std::vector<Voice> voices;
+    AudioSystem& audio = w.engine.System<AudioSystem>();
+    audio.SetMixer(std::make_unique<RecordingMixer>(&voices));
+    audio.SetBusVolume(AudioBus::Effects, 0.25f);
+    audio.SetBusVolume(AudioBus::Music, std::nanf(""));  // ignored
+    w.engine.Frame();
+    // The voices keep their own volumes and their bus; the mix turns each bus down.
+    ASSERT_EQ(voices.size(), 2u);
+    EXPECT_FLOAT_EQ(voices[0].volume, 0.8f);
+    EXPECT_EQ(voices[0].bus, AudioBus::Effects);
+    EXPECT_EQ(voices[1].bus, AudioBus::Music);
+    EXPECT_FLOAT_EQ(audio.levels().Bus(AudioBus::Effects), 0.25f);
+    EXPECT_FLOAT_EQ(audio.levels().Bus(AudioBus::Music), 1.0f);
+    audio.SetBusVolume(AudioBus::Music, 2.0f);  // held to 1
+    EXPECT_FLOAT_EQ(audio.busVolume(AudioBus::Music), 1.0f);
+}
+
 TEST(AudioSource, ASoundObjectInANewSceneStartsWithTheScene) {
     Engine engine;
     AudioSource* music = nullptr;
