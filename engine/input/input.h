@@ -1,6 +1,7 @@
 #pragma once
 #include <glm/glm.hpp>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -43,6 +44,11 @@ public:
 
     void OnFrameBegin() override;  // turns the edges gathered since the last frame into this frame's
 
+    // Whether the machine has a touch screen, as the window's backend found at start (or on a first
+    // touch); unknown without one (headless and offscreen runs).
+    void SetTouchScreen(bool has) { touchScreen_ = has; }
+    std::optional<bool> touchScreen() const { return touchScreen_; }
+
     static std::string Normalise(std::string_view key);
     static constexpr float kDeadzone = 0.15f;
 
@@ -61,6 +67,7 @@ private:
     std::map<std::string, float, NoCase> pad_;
     std::vector<std::string> pendingPressed_, pressed_;
     KeyBindings bindings_;
+    std::optional<bool> touchScreen_;
 };
 
 // The running engine's input, for game code.

@@ -142,6 +142,7 @@ bool SdlInput::HandleEvent(const SDL_Event& e) {
             const glm::vec2 pos = glm::vec2(e.tfinger.x, 1.0f - e.tfinger.y) * glm::vec2(drawable_);
             const int64_t key = static_cast<int64_t>(e.tfinger.fingerId);
             if (e.type == SDL_FINGERDOWN) {
+                input_.SetTouchScreen(true);  // one plugged in after the start
                 int id = 0;
                 for (bool used = true; used;) {
                     used = false;

@@ -57,6 +57,8 @@ std::unique_ptr<SdlRuntime> SdlRuntime::Start(Engine& engine, const RuntimeDesc&
 
     rt->input_ = std::make_unique<SdlInput>(engine.System<InputSystem>());
     rt->input_->SetWindowSizes(rt->window_->windowSize(), rt->window_->drawableSize());
+    // Offscreen pictures have no devices to ask: the game keeps its headless ways there.
+    if (desc.mode == DisplayMode::Windowed) engine.System<InputSystem>().SetTouchScreen(SDL_GetNumTouchDevices() > 0);
     Engine* e = &engine;
     rt->input_->SetPointerSink([e](const PointerInput& p) {
         // The UI follows one pointer: the mouse, or the first finger on the screen.

@@ -6,6 +6,17 @@
 
 namespace rb::game {
 
+namespace {
+constexpr const char* kMiniMap = "MiniMap";  // the driving display reads the same key
+}
+
+bool DesktopSettings::MiniMapOn() { return !Prefs::HasKey(kMiniMap) || Prefs::GetInt(kMiniMap) != 0; }
+
+void DesktopSettings::ToggleMiniMap() {
+    Prefs::SetInt(kMiniMap, MiniMapOn() ? 0 : 1);
+    Update();
+}
+
 void DesktopSettings::Start() {
     int c = Prefs::GetInt(kOnScreenControlsKey);
     if (c < 0 || c > 2) c = 0;  // a damaged value is Auto, as a fresh store is
@@ -15,9 +26,11 @@ void DesktopSettings::Start() {
 }
 
 void DesktopSettings::Update() {
-    if (!HighLightFullscreen) return;
-    const bool on = Platform::Current().fullscreen();
-    if (HighLightFullscreen->activeSelf() != on) HighLightFullscreen->SetActive(on);
+    auto mark = [](const Ref<GameObject>& m, bool on) {
+        if (m && m->activeSelf() != on) m->SetActive(on);
+    };
+    mark(HighLightFullscreen, Platform::Current().fullscreen());
+    mark(HighLightMiniMap, MiniMapOn());
 }
 
 void DesktopSettings::ToggleFullscreen() {

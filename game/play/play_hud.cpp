@@ -46,6 +46,12 @@ bool DrivesWithKeysOrPad() {
 
 }  // namespace
 
+void PlayHud::Start() {
+    if (TouchScreenAsked) return;
+    TouchScreenAsked = true;
+    if (InputSystem* in = Engine::Current().FindSystem<InputSystem>(); in && in->touchScreen() == false) DrivenByKeys = true;
+}
+
 void PlayHud::UpdateOnScreenControls() {
     if (DrivesWithKeysOrPad()) DrivenByKeys = true;
     if (UiSystem* ui = Engine::Current().FindSystem<UiSystem>()) {

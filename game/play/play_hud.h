@@ -54,8 +54,11 @@ public:
 
     // The setting under kOnScreenControlsKey (game_state.h): Auto, the default, shows the on-screen
     // controls until the player drives with keys or a pad, and again once a pointer touches the
-    // screen; the last way the player drove holds for the whole process.
+    // screen; the last way the player drove holds for the whole process. A window on a machine known
+    // to have no touch screen starts as if driven by keys: hidden until the pointer touches the screen.
     static inline bool DrivenByKeys = false;
+    static inline bool TouchScreenAsked = false;  // the first level of the process asked the input
+    void Start() override;
 
 private:
     void UpdatePauseKeys();

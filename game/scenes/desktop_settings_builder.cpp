@@ -73,20 +73,24 @@ void BuildDesktopSettings(Scene& scene, GameObject& settingPanel) {
         mark->SetActive(false);
         settings->HighLightOnScreenControls.emplace_back(mark);
     }
-    // The right-hand column, under CONTROLS: one switch, marked while on.
-    GameObject* full = MakeButton(settingPanel, "ToggleFullscreen", At(0.92f, 0.45f, 190, 52), "FULLSCREEN", "ToggleFullscreenLabel");
-    full->GetComponent<Image>()->color = kQuiet;
-    if (auto* t = full->GetComponentInChildren<Text>(true)) {
-        t->color = kLight;
-        t->fontSize = 20;
-    }
-    full->GetComponent<Button>()->onClick.AddListener([ref] {
-        if (ref) ref->ToggleFullscreen();
-    });
-    GameObject* mark = MakeImage(*full, "HighLightFullscreen", UiPlace{{0.5f, 0.0f}, {180, 6}, {0, 0}}, kMark);
-    mark->GetComponent<Image>()->raycastTarget = false;
-    mark->SetActive(false);
-    settings->HighLightFullscreen = mark;
+    // The right-hand column, under CONTROLS: switches, each marked while on.
+    auto toggle = [&](const std::string& name, float y, const char* label, void (DesktopSettings::*op)(), Ref<GameObject>& markField) {
+        GameObject* b = MakeButton(settingPanel, name, At(0.92f, y, 190, 52), label, name + "Label");
+        b->GetComponent<Image>()->color = kQuiet;
+        if (auto* t = b->GetComponentInChildren<Text>(true)) {
+            t->color = kLight;
+            t->fontSize = 20;
+        }
+        b->GetComponent<Button>()->onClick.AddListener([ref, op] {
+            if (DesktopSettings* d = ref.get()) (d->*op)();
+        });
+        GameObject* mark = MakeImage(*b, "HighLight" + name.substr(6), UiPlace{{0.5f, 0.0f}, {180, 6}, {0, 0}}, kMark);
+        mark->GetComponent<Image>()->raycastTarget = false;
+        mark->SetActive(false);
+        markField = mark;
+    };
+    toggle("ToggleFullscreen", 0.45f, "FULLSCREEN", &DesktopSettings::ToggleFullscreen, settings->HighLightFullscreen);
+    toggle("ToggleMiniMap", 0.215f, "COURSE MAP", &DesktopSettings::ToggleMiniMap, settings->HighLightMiniMap);
     BuildVolumes(settingPanel);
 }
 

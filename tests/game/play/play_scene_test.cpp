@@ -7,7 +7,10 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
+#include <utility>
 
+#include "engine/input/input.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/rewind/rewind_recorder.h"
 #include "engine/ui/graphic.h"
@@ -17,6 +20,7 @@
 #include "game/play/level_manager.h"
 #include "game/play/pick_up_truck_play_handler.h"
 #include "game/play/pickup_truckplayer_controller.h"
+#include "game/play/play_hud.h"
 #include "game/play/truck/shoot_3d_manager.h"
 #include "game/play/truck/suspension_offroad_car.h"
 #include "game/scenes/play_scene.h"
@@ -253,3 +257,22 @@ TEST_F(PlaySceneTest, ABadDataFileStopsTheRunWithItsReason) {
 }
 
 }  // namespace
+
+// Auto on-screen controls in a window on a machine found to have no touch screen start hidden; with
+// one, or with nothing to ask (headless and offscreen runs), they show as they always did.
+TEST_F(PlaySceneTest, AutoOnScreenControlsFollowTheTouchScreenFoundAtStart) {
+    const std::pair<std::optional<bool>, bool> cases[] = {{std::nullopt, true}, {true, true}, {false, false}};
+    for (const auto& [touch, shown] : cases) {
+        PlayHud::DrivenByKeys = false;
+        PlayHud::TouchScreenAsked = false;
+        Restart();
+        if (touch) engine->System<InputSystem>().SetTouchScreen(*touch);
+        Open(1, 1);
+        RunReal(0.1);
+        GameObject* pedal = Named("ThrottleBtn");
+        ASSERT_NE(pedal, nullptr);
+        EXPECT_EQ(pedal->activeInHierarchy(), shown) << (touch ? (*touch ? "touch" : "no touch") : "unknown");
+    }
+    PlayHud::DrivenByKeys = false;
+    PlayHud::TouchScreenAsked = false;
+}
