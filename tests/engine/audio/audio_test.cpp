@@ -76,10 +76,14 @@ TEST(AudioSource, ASoundObjectPlaysWhileActive) {
 }
 
 // What the mixer was handed, to read the volumes the player's settings gave each voice.
-struct RecordingMixer : AudioMixer {
+struct VoiceCatcher : AudioMixer {
     std::vector<Voice>* last;
-    explicit RecordingMixer(std::vector<Voice>* out) : last(out) {}
-    void Sync(std::vector<Voice>& voices, float, double) override { *last = voices; }
+    MixLevels* levels;
+    VoiceCatcher(std::vector<Voice>* out, MixLevels* l) : last(out), levels(l) {}
+    void Sync(std::vector<Voice>& voices, const MixLevels& l, double) override {
+        *last = voices;
+        *levels = l;
+    }
 };
 
 TEST(AudioSystem, EachBusVolumeTurnsDownOnlyItsOwnSources) {
@@ -93,7 +97,8 @@ TEST(AudioSystem, EachBusVolumeTurnsDownOnlyItsOwnSources) {
     music->Play();
     std::vector<Voice> voices;
     AudioSystem& audio = w.engine.System<AudioSystem>();
-    audio.SetMixer(std::make_unique<RecordingMixer>(&voices));
+    MixLevels mixed;
+    audio.SetMixer(std::make_unique<VoiceCatcher>(&voices, &mixed));
     audio.SetBusVolume(AudioBus::Effects, 0.25f);
     audio.SetBusVolume(AudioBus::Music, std::nanf(""));  // ignored
     w.engine.Frame();
@@ -102,8 +107,8 @@ TEST(AudioSystem, EachBusVolumeTurnsDownOnlyItsOwnSources) {
     EXPECT_FLOAT_EQ(voices[0].volume, 0.8f);
     EXPECT_EQ(voices[0].bus, AudioBus::Effects);
     EXPECT_EQ(voices[1].bus, AudioBus::Music);
-    EXPECT_FLOAT_EQ(audio.levels().Bus(AudioBus::Effects), 0.25f);
-    EXPECT_FLOAT_EQ(audio.levels().Bus(AudioBus::Music), 1.0f);
+    EXPECT_FLOAT_EQ(mixed.Bus(AudioBus::Effects), 0.25f);
+    EXPECT_FLOAT_EQ(mixed.Bus(AudioBus::Music), 1.0f);
     audio.SetBusVolume(AudioBus::Music, 2.0f);  // held to 1
     EXPECT_FLOAT_EQ(audio.busVolume(AudioBus::Music), 1.0f);
 }
