@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 #include <ctime>
 #include <filesystem>
@@ -41,8 +42,11 @@
 #include "engine/ui/ui_system.h"
 // play: "PlayScene" and the autopilot, see the marked block in RunGame
 #include "app/autopilot_run.h"
+#include "game/play/replay_view.h"
+#include "game/play/run_recorder.h"
 #include "game/scenes/play_scene.h"
 #include "game/scenes/truck_data.h"
+#include "game/state/game_state.h"
 #include "game/state/key_binding_prefs.h"
 #include "game/state/volume_prefs.h"
 
@@ -71,6 +75,30 @@ bool ReadFile(const std::string& path, std::string& out, std::string& why) {
     return true;
 }
 
+// A folder of the system's temporary ones for one run of the game, removed with everything in it
+// when the run ends.
+class ScratchFolder {
+public:
+    ScratchFolder() = default;
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    ~ScratchFolder() {
+        std::error_code ec;
+        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+    }
+    bool Make() {
+        std::error_code ec;
+        std::string t = (std::filesystem::temp_directory_path(ec) / "ridgeback-replay-XXXXXX").string();
+        if (ec || !::mkdtemp(t.data())) return false;
+        path_ = t;
+        return true;
+    }
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
 RunnerHooks MakeHooks(Engine& engine) {
     RunnerHooks h;
     h.key = [&engine](const std::string& key, bool down) { engine.System<InputSystem>().SetKey(key, down); };
@@ -90,7 +118,29 @@ int RunGame(const Options& opt) {
     // ---- content: `ridgeback validate-content` checks the data files and writes nothing.
     if (opt.command == "validate-content") return RunValidateContent(opt, std::cout);
     // ---- replays: `verify-replay FILE` and `--replay FILE` drive a recorded run again on a store of its own.
-    if (opt.command == "verify-replay" || !opt.replay.empty()) return RunVerifyReplay(opt, std::cout);
+    if (opt.command == "verify-replay") return RunVerifyReplay(opt, std::cout);
+    // `--replay FILE` opens the run's level with the replay view on it, in a folder of its own: the
+    // player's store, best runs and analytics stay as they are.
+    Replay watched;
+    struct ForgetWatched {
+        ~ForgetWatched() { game::ReplayView::watchOnStart = nullptr; }
+    } forgetWatched;
+    ScratchFolder scratch;
+    if (!opt.replay.empty()) {
+        ReplayLoad l = ReadReplayFile(opt.replay);
+        if (!l.ok()) {
+            std::fprintf(stderr, "ridgeback: --replay: %s: %s\n", opt.replay.c_str(), l.why.c_str());
+            return 1;
+        }
+        if (l.replay.header.gameVersion != ReplayPlace::GameVersion())
+            std::fprintf(stderr, "ridgeback: --replay: %s was recorded by ridgeback %s; it plays as recorded\n",
+                         opt.replay.c_str(), l.replay.header.gameVersion.c_str());
+        watched = std::move(l.replay);
+        if (!scratch.Make()) {
+            std::fprintf(stderr, "ridgeback: --replay: cannot make a scratch folder\n");
+            return 2;
+        }
+    }
     // ---- play: a truck named on the command line must be one of the list (a list that cannot be read
     // is the play scene's to report).
     if (opt.truck >= 0) {
@@ -103,7 +153,9 @@ int RunGame(const Options& opt) {
     }
 
     // Data folder and the preference store.
-    const std::filesystem::path dataDir = opt.dataDir.empty() ? DefaultDataDir() : std::filesystem::path(opt.dataDir);
+    const std::filesystem::path dataDir = !opt.replay.empty() ? scratch.path()
+                                          : opt.dataDir.empty()  ? DefaultDataDir()
+                                                                 : std::filesystem::path(opt.dataDir);
     std::error_code ec;
     std::filesystem::create_directories(dataDir, ec);
     if (ec || !std::filesystem::is_directory(dataDir)) {
@@ -157,6 +209,18 @@ int RunGame(const Options& opt) {
     // Every level run records; the best finished run of each level is kept in the data folder.
     ReplayPlace::SetDataDir(dataDir);
     ReplayPlace::SetSeed(cfg.seed);
+    if (!opt.replay.empty()) {
+        // What the menus would have stored for the run's level and truck; nothing is kept, no ghost.
+        ReplayPlace::SetDataDir({});
+        const ReplayHeader& h = watched.header;
+        for (int m = 1; m <= 4; ++m) Prefs::SetInt(game::KeysFor(m).unlockCounter, 10);
+        Prefs::SetInt(game::kModeKey, h.mode);
+        Prefs::SetInt(game::KeysFor(h.mode).levelChoice, h.level);
+        Prefs::SetInt(game::kCarKey, h.truck);
+        game::ProcessState::PickupNo = h.truck;
+        game::ProcessState::PickupNoFromCommandLine = true;
+        game::ReplayView::watchOnStart = &watched;
+    }
     Engine engine(std::move(cfg));
     // The player's own keys hold from the first frame, whichever scene the run starts in.
     engine.System<InputSystem>().bindings() = game::LoadKeyBindings();
@@ -224,6 +288,7 @@ int RunGame(const Options& opt) {
     };
 
     int first = 0;
+    if (!opt.replay.empty()) first = engine.SceneIndexOf("PlayScene");
     if (!opt.startScene.empty()) {
         first = engine.SceneIndexOf(opt.startScene);
         if (first < 0) {
@@ -244,9 +309,13 @@ int RunGame(const Options& opt) {
     engine.System<Platform>();
     sdk::StandIns::Get();
     game::ServiceHooks::InitializeCrossPromotion = [] { CPManager::Instance().InitializeCrossPromotion(); };
-    std::function<void()> startScene = [&engine, first] {
+    std::function<void()> startScene = [&engine, first, &watched, &opt] {
         if (first != 0) game::StartServicesWithoutGate(engine);
+        // A watched run's level is built from where the game stood when it was driven (its hurdles,
+        // its cross-promotion pictures).
+        if (!opt.replay.empty()) game::RunRecorder::driveAgain = &watched;
         engine.StartScene(first);
+        game::RunRecorder::driveAgain = nullptr;
     };
     RunnerHooks hooks = MakeHooks(engine);
     hooks.extra["ads"] = [](const Step& s) {

@@ -21,7 +21,7 @@ const char* UsageText() {
            "  --script FILE         run an automation script; exit 0 when every step held, 1 otherwise\n"
            "  --start-scene NAME    start in that scene (name or build index)\n"
            "  --autopilot --mode M --level N [--truck T]   drive one level and print a summary\n"
-           "  --replay FILE         watch a recorded run\n"
+           "  --replay FILE         watch a recorded run in the replay view\n"
            "  --audio-out FILE.wav  headless or offscreen: record the game's sound, in step with its clock\n"
            "  --set NAME=VALUE      override a setting\n"
            "  --version             the version and the commit it was built from\n"
@@ -116,7 +116,8 @@ std::string ParseOptions(int argc, const char* const* argv, Options& o) {
     if (o.autopilot && (o.mode == 0 || o.level == 0)) return "--autopilot needs --mode and --level";
     if (!o.autopilot && (o.mode || o.level || o.truck >= 0)) return "--mode, --level and --truck go with --autopilot";
     if (o.autopilot && !o.script.empty()) return "--autopilot and --script cannot be combined";
-    if (!o.replay.empty() && (o.autopilot || !o.script.empty())) return "--replay cannot be combined with --autopilot or --script";
+    if (!o.replay.empty() && (o.autopilot || !o.startScene.empty()))
+        return "--replay cannot be combined with --autopilot or --start-scene";
     if (o.headless && o.offscreen) return "--headless and --offscreen cannot be combined";
     // A window plays to the speakers on the real clock; a recording needs the simulated one.
     if (!o.audioOut.empty() && !o.headless && !o.offscreen) return "--audio-out goes with --headless or --offscreen";

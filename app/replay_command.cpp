@@ -1,8 +1,6 @@
 #include "app/replay_command.h"
 
-#include <chrono>
 #include <cmath>
-#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -12,7 +10,6 @@
 #include "engine/core/engine.h"
 #include "engine/input/input.h"
 #include "engine/platform/platform.h"
-#include "engine/platform/sdl_runtime.h"
 #include "engine/prefs/prefs.h"
 #include "engine/replay/replay.h"
 #include "engine/sdk/analytics/analytics.h"
@@ -94,9 +91,7 @@ std::string Seconds(int64_t ms) {
 }  // namespace
 
 int RunVerifyReplay(const Options& opt, std::ostream& out) {
-    // --replay FILE: the same second drive, in a window (or offscreen) at the pace it was driven.
-    const bool watch = !opt.replay.empty();
-    const std::string& file = watch ? opt.replay : opt.commandFile;
+    const std::string& file = opt.commandFile;
     const ReplayLoad load = ReadReplayFile(file);
     if (!load.ok()) {
         std::fprintf(stderr, "ridgeback: verify-replay: %s: %s\n", file.c_str(), load.why.c_str());
@@ -105,16 +100,13 @@ int RunVerifyReplay(const Options& opt, std::ostream& out) {
     const Replay& rec = load.replay;
     const ReplayHeader& h = rec.header;
     const std::string& here = ReplayPlace::GameVersion();
-    if (h.gameVersion != here && watch) {
-        std::fprintf(stderr, "ridgeback: --replay: %s was recorded by ridgeback %s; this build may drive it elsewhere\n",
-                     file.c_str(), h.gameVersion.c_str());
-    } else if (h.gameVersion != here) {
+    if (h.gameVersion != here) {
         const std::string why = "recorded by ridgeback " + h.gameVersion + ", and this is " + here +
                                 ": a time is proved only by the build that drove it (the file still plays as a ghost)";
         std::fprintf(stderr, "ridgeback: verify-replay: %s: %s\n", file.c_str(), why.c_str());
         return Report(out, false, &rec, why);
     }
-    if (h.outcome == ReplayOutcome::Running && !watch) {
+    if (h.outcome == ReplayOutcome::Running) {
         const std::string why = "the run never ended: there is no outcome or time to prove";
         std::fprintf(stderr, "ridgeback: verify-replay: %s: %s\n", file.c_str(), why.c_str());
         return Report(out, false, &rec, why);
@@ -162,20 +154,6 @@ int RunVerifyReplay(const Options& opt, std::ostream& out) {
     game::ServiceHooks::InitializeCrossPromotion = [] { CPManager::Instance().InitializeCrossPromotion(); };
     engine.RegisterScene(1, "MainScene", [](Scene& s) { game::BuildMainScene(s); });
     engine.RegisterScene(2, "PlayScene", [](Scene& s) { game::BuildPlayScene(s); });
-    std::unique_ptr<SdlRuntime> runtime;
-    if (watch && !opt.headless) {
-        RuntimeDesc desc;
-        desc.mode = opt.offscreen ? DisplayMode::Offscreen : DisplayMode::Windowed;
-        desc.window.width = 1280;
-        desc.window.height = 720;
-        std::string why;
-        runtime = SdlRuntime::Start(engine, desc, &why);
-        if (!runtime) {
-            std::fprintf(stderr, "ridgeback: --replay: cannot open the %s: %s\n", opt.offscreen ? "offscreen surface" : "window",
-                         why.c_str());
-            return 2;
-        }
-    }
     game::StartServicesWithoutGate(engine);
 
     game::RunRecorder::driveAgain = &rec;
@@ -197,26 +175,12 @@ int RunVerifyReplay(const Options& opt, std::ostream& out) {
     driverObj->AddComponent<game::ReplayDriver>()->run = &rec;
     engine.KeepAcrossLoads(*driverObj);
 
-    const auto wallStart = std::chrono::steady_clock::now();
     for (size_t k = 0; k < rec.frames.size(); ++k) {
         const double prev = k ? rec.frames[k - 1].clock : h.startClock;
         const double real = std::max(0.0, rec.frames[k].clock - prev);
-        if (runtime && !runtime->PumpEvents()) break;
         Time::SetTimeScale(ScaleFor(engine.time(), real, rec.frames[k].deltaTime));
         engine.Frame();
         if (engine.quitRequested()) break;
-        if (watch) {
-            // Escape leaves the replay.
-            if (engine.System<InputSystem>().GetKeyDown("Escape")) break;
-            if (runtime && runtime->mode() == DisplayMode::Windowed)
-                std::this_thread::sleep_until(wallStart + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                                              std::chrono::duration<double>(rec.frames[k].clock - h.startClock)));
-        }
-    }
-    if (watch) {
-        out << "replay of mode " << h.mode << ", level " << h.level << ": " << ReplayOutcomeName(h.outcome) << " in "
-            << Seconds(h.timeMs()) << "\n";
-        return 0;
     }
 
     auto* again = engine.FindObjectOfType<game::RunRecorder>();

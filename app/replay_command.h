@@ -10,8 +10,6 @@ namespace rb::app {
 // pose, its wheels and the inputs, then the outcome and the time. Prints what it found and a JSON
 // line last. 0 when everything matched; 1 when anything did not, or the file cannot be proved here
 // (damaged, foreign, from another build, a run that never ended).
-// With `--replay FILE` it drives the run the same way for watching: in a window at the pace it was
-// driven (offscreen or headless as fast as it goes), Escape leaves; exit 0 once it has played.
 int RunVerifyReplay(const Options& options, std::ostream& out);
 
 }  // namespace rb::app

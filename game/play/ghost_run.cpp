@@ -6,7 +6,6 @@
 #include "engine/core/engine.h"
 #include "engine/prefs/prefs.h"
 #include "engine/render/material.h"
-#include "engine/render/mesh_renderer.h"
 #include "engine/ui/ui_factory.h"
 #include "game/play/pick_up_truck_play_handler.h"
 #include "game/play/pickup_truckplayer_controller.h"
@@ -45,7 +44,7 @@ bool GhostRun::Resolve() {
     if (!Enabled() || ReplayPlace::DataDir().empty()) return true;
     const auto* c = truck->GetComponent<PickupTruckplayerController>();
     Load(Prefs::GetInt(kModeKey), c ? c->BuiltLevel() : 0);
-    if (loaded_) BuildPicture(*truck);
+    if (loaded_) BuildPicture(*truck, h->DirectionalArrows);
     return true;
 }
 
@@ -71,28 +70,18 @@ void GhostRun::Load(int mode, int level) {
     loaded_ = true;
 }
 
-// The ghost is a copy of what the player's truck looks like, not of what it is: meshes only, no
-// collider, body or behaviour, so nothing can touch it and it touches nothing.
-void GhostRun::BuildPicture(GameObject& truck) {
+void GhostRun::BuildPicture(GameObject& truck, const std::vector<Ref<GameObject>>& leaveOut) {
     GameObject* ghost = GhostTruck.get();
     if (!ghost) return;
-    Scene& scene = gameObject().scene();
-    const glm::mat4 toTruck = truck.transform().worldToLocalMatrix();
     auto material = Material::Create("Standard/Transparent");
     material->SetColor(kGhostColor);
-    for (MeshRenderer* r : truck.GetComponentsInChildren<MeshRenderer>(false)) {
-        if (!r->enabled || !r->mesh()) continue;
-        const glm::mat4 local = toTruck * r->transform().localToWorldMatrix();
-        GameObject* part = scene.CreateObject("GhostPart", &ghost->transform());
-        part->transform().SetLocalPosition(glm::vec3(local[3]));
-        const glm::vec3 sx(local[0]), sy(local[1]), sz(local[2]);
-        const glm::vec3 scale(glm::length(sx), glm::length(sy), glm::length(sz));
-        part->transform().SetLocalScale(scale);
-        part->transform().SetLocalRotation(glm::quat_cast(glm::mat3(sx / scale.x, sy / scale.y, sz / scale.z)));
-        auto* mr = part->AddComponent<MeshRenderer>(r->mesh(), material);
-        mr->castShadows = false;
-        mr->receiveShadows = false;
-    }
+    picture_.Build(*ghost, truck, material, leaveOut);
+}
+
+void GhostRun::Suspend(bool hidden) {
+    suspended_ = hidden;
+    if (hidden)
+        if (GameObject* g = GhostTruck.get()) g->SetActive(false);
 }
 
 void GhostRun::FixedUpdate() { Resolve(); }
@@ -120,14 +109,10 @@ void GhostRun::Update() {
     const size_t n = ghost_.steps.size();
     const size_t step = rec->stepsRecorded();
     // Before the first step the ghost waits at its start; after its last one it is gone from the road.
-    if (GameObject* g = GhostTruck.get()) {
+    if (GameObject* g = GhostTruck.get(); g && !suspended_) {
         const bool on = step < n;
         if (g->activeSelf() != on) g->SetActive(on);
-        if (on) {
-            const ReplayStep& s = ghost_.steps[step == 0 ? 0 : step - 1];
-            g->transform().SetPosition(s.position);
-            g->transform().SetRotation(s.rotation);
-        }
+        if (on) picture_.Pose(ghost_, step == 0 ? 0.0 : static_cast<double>(step - 1));
     }
     const double stepSeconds = ghost_.header.stepMicros / 1e6;
     const std::vector<uint32_t>& mine = rec->replay().checkpointSteps;

@@ -4,6 +4,7 @@
 #include "engine/core/game_object.h"
 #include "engine/replay/replay.h"
 #include "engine/ui/graphic.h"
+#include "game/play/truck_picture.h"
 
 namespace rb::game {
 
@@ -33,15 +34,19 @@ public:
     static std::string GapText(double seconds);
 
     bool hasGhost() const { return loaded_; }
+    // The replay view hides the ghost while it shows a run of its own.
+    void Suspend(bool hidden);
     const Replay& ghost() const { return ghost_; }
 
 private:
     bool Resolve();
     void Load(int mode, int level);
-    void BuildPicture(GameObject& truck);
+    void BuildPicture(GameObject& truck, const std::vector<Ref<GameObject>>& leaveOut);
     void ShowGap(double seconds);
 
     Ref<RunRecorder> recorder_;
+    TruckPicture picture_;
+    bool suspended_ = false;
     bool resolved_ = false;
     bool loaded_ = false;
     Replay ghost_;

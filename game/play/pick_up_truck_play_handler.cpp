@@ -13,6 +13,7 @@
 #include "engine/vehicle/player_vehicles.h"
 #include "engine/vehicle/vehicle_controller.h"
 #include "game/play/play_services.h"
+#include "game/play/replay_view.h"
 #include "game/play/text_pulse.h"
 #include "game/play/truck/shoot_3d_manager.h"
 #include "game/services/reward_tags.h"
@@ -364,6 +365,7 @@ std::span<const PickUpTruckPlayHandler::ButtonRow> PickUpTruckPlayHandler::Butto
         {"SuspensionClose", &H::PressSuspensionClose},
         {"OnLight", &H::PressLight},
         {"OnCameraZoom_Slider", &H::PressCameraZoom},
+        {"Replay", &H::PressReplay},
     };
     return rows;
 }
@@ -412,6 +414,10 @@ void PickUpTruckPlayHandler::PressNext() {
 void PickUpTruckPlayHandler::PressHome() {
     Engine::Current().LoadScene("MainScene");
     ProcessState::IsHome = true;
+}
+
+void PickUpTruckPlayHandler::PressReplay() {
+    if (ReplayView* view = ReplayViewer.get()) view->Open();
 }
 
 void PickUpTruckPlayHandler::PressRateUs() { Services().OpenURL(Settings::Get("store.page")); }

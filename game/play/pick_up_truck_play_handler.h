@@ -20,6 +20,7 @@ class Rigidbody;
 
 namespace rb::game {
 
+class ReplayView;
 class Shoot3DManager;
 
 // The play scene's controller: the start of a level run (weather, the chosen truck with its engine
@@ -78,6 +79,7 @@ public:
     std::shared_ptr<Material> SkyboxDay, SkyboxNight;
     Ref<Slider> CameraZoomSlider;
     Ref<Shoot3DManager> _shoot3DManager;
+    Ref<ReplayView> ReplayViewer;  // the completion panel's "Replay" opens it
     bool IsPointerD = false;
     bool IsPointerU = false;
     // Nothing sets it (the rewind ends through its own controls); its test in the physics step stays
@@ -150,6 +152,7 @@ private:
     void PressSuspensionClose();
     void PressLight();
     void PressCameraZoom();
+    void PressReplay();
     // The chosen truck's body; null without one.
     Rigidbody* ChosenBody() const;
 

@@ -345,9 +345,10 @@ void BuildCompletionPanel(GameObject& canvas, PickUpTruckPlayHandler& h) {
     Dispatch(Button(*dbl, "OnLoseReward", At(170, -50, 240, 56, kDblSize), "NO THANKS", kQuiet), hRef, "OnLoseReward");
     GameObject* completeBtns = MakePanel(*complete, "CompletePanelBtns", kClear, false);
     h.CompletePanelBtns = completeBtns;
-    Dispatch(Button(*completeBtns, "Home", At(440, 200, 180, 70), "HOME", kQuiet), hRef, "Home");
-    Dispatch(Button(*completeBtns, "Restart", At(640, 200, 180, 70), "RESTART", kQuiet), hRef, "Restart");
-    GameObject* next = Button(*completeBtns, "NextButton", At(840, 200, 180, 70), "NEXT");
+    Dispatch(Button(*completeBtns, "Home", At(394, 200, 150, 70), "HOME", kQuiet), hRef, "Home");
+    Dispatch(Button(*completeBtns, "Restart", At(558, 200, 150, 70), "RESTART", kQuiet), hRef, "Restart");
+    Dispatch(Button(*completeBtns, "Replay", At(722, 200, 150, 70), "REPLAY", kQuiet), hRef, "Replay");
+    GameObject* next = Button(*completeBtns, "NextButton", At(886, 200, 150, 70), "NEXT");
     Dispatch(next, hRef, "Next");
     next->SetActive(false);
     h.NextButton = next;

@@ -13,6 +13,7 @@
 #include "game/scenes/play_panels.h"
 #include "game/scenes/play_truck_builder.h"
 #include "game/scenes/play_world_builder.h"
+#include "game/scenes/replay_view_builder.h"
 
 namespace rb::game {
 
@@ -106,6 +107,7 @@ void BuildPlayScene(Scene& scene, const std::vector<TruckData>& trucks, const Le
 
     BuildTrucks(scene, *h, trucks, levelObjects, cues, sliders, message, rewinder);
     BuildPlayHud(scene, *h, levels);
+    BuildReplayView(scene, *canvas, *h);
 }
 
 }  // namespace rb::game

@@ -39,3 +39,17 @@ status=$?
 if [ "$status" -ne 1 ]; then echo "verify-replay passed an edited file (exit $status):"; cat "$dir/edited.out"; exit 1; fi
 if ! grep -q "checksum" "$dir/edited.out"; then echo "the refusal does not say why:"; cat "$dir/edited.out"; exit 1; fi
 echo "edited file refused: $(tail -n1 "$dir/edited.out")"
+# --replay FILE opens the replay view on the file's run at its level; BACK ends the game.
+cat > "$dir/watch.txt" <<'STEPS'
+wait-for ReplayView 5
+expect-text ReplayRunText RECORDED RUN
+wait 1
+print-text ReplayTimeText
+click ReplayBack
+wait 1
+STEPS
+if ! "$bin" --headless --replay "$dir/replays/best_1_2.rbreplay" --script "$dir/watch.txt" > "$dir/watch.out" 2>&1 ||
+   ! grep -q '^ReplayTimeText = 00:01\.0[0-9] / [0-9][0-9]:[0-9][0-9]\.[0-9][0-9]$' "$dir/watch.out" || ! grep -q '"quit":true' "$dir/watch.out"; then
+  echo "--replay did not open the replay view, or BACK did not end it:"; tail -n 5 "$dir/watch.out"; exit 1
+fi
+echo "--replay: the view played the run and BACK ended the game"

@@ -42,8 +42,9 @@ TEST(CommandLine, ReadsEveryOption) {
     EXPECT_EQ(v.commandFile, "runs/best_1_2.rbreplay");
     EXPECT_EQ(v.dataDir, "/tmp/y");
     Options w;
-    ASSERT_EQ(Parse({"--replay", "best.rbreplay", "--offscreen"}, w), "");
+    ASSERT_EQ(Parse({"--replay", "best.rbreplay", "--offscreen", "--script", "watch.txt"}, w), "");
     EXPECT_EQ(w.replay, "best.rbreplay");
+    EXPECT_EQ(w.script, "watch.txt");
 }
 
 TEST(CommandLine, RefusesBadInputClearly) {
@@ -65,6 +66,7 @@ TEST(CommandLine, RefusesBadInputClearly) {
         {{"verify-replay"}, "needs the FILE"},
         {{"--replay"}, "needs a value"},
         {{"--replay", "a.rbreplay", "--autopilot", "--mode", "1", "--level", "1"}, "cannot be combined"},
+        {{"--replay", "a.rbreplay", "--start-scene", "MainScene"}, "cannot be combined"},
     };
     for (const Case& c : cases) {
         Options o;

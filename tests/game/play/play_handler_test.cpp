@@ -16,10 +16,13 @@
 #include "engine/vehicle/vehicle_camera.h"
 #include "engine/vehicle/vehicle_controller.h"
 #include "game/play/pick_up_truck_play_handler.h"
+#include "game/play/replay_view.h"
+#include "game/play/run_recorder.h"
 #include "game/play/text_pulse.h"
 #include "game/play/truck/shoot_3d_manager.h"
 #include "game/scenes/play_panels.h"
 #include "game/scenes/play_world_builder.h"
+#include "game/scenes/replay_view_builder.h"
 #include "play_test_support.h"
 
 using namespace rb;
@@ -68,6 +71,7 @@ struct MiniPlay : PlayWorld {
         BuildCompletionPanel(*canvas, *h);
         BuildFailurePanel(*canvas, *h);
         BuildNotices(*canvas, *h);
+        BuildReplayView(s, *canvas, *h);
         otherTruck = Truck(s, "Truck0");
         truck = Truck(s, "Truck1");
         int index = 0;
@@ -757,6 +761,16 @@ TEST_F(MiniPlay, EveryListedButtonHasItsEffect) {
         {"OnCameraZoom_Slider",
          {[](MiniPlay& t) { t.h->CameraZoomSlider->SetValueWithoutNotify(10.0f); },
           [](MiniPlay&) { return PlayerVehicles::cameraDistance() == 10.0f; }}},
+        // A run with recorded steps: the replay view opens on it over the play scene's UI.
+        {"Replay",
+         {[](MiniPlay& t) {
+              RunRecorder::Create(t.engine->activeScene());
+              t.RunGame(0.2);
+          },
+          [](MiniPlay& t) {
+              return t.h->ReplayViewer->isOpen() && t.h->ReplayViewer->ReplayPanel->activeInHierarchy() &&
+                     !t.h->PlayPanel->activeInHierarchy();
+          }}},
     };
     std::set<std::string> listed;
     for (const PickUpTruckPlayHandler::ButtonRow& b : PickUpTruckPlayHandler::Buttons()) {
