@@ -12,6 +12,7 @@
 
 #include "engine/input/input.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/replay/replay.h"
 #include "engine/rewind/rewind_recorder.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/ui_system.h"
@@ -22,6 +23,7 @@
 #include "game/play/pickup_truckplayer_controller.h"
 #include "game/play/play_hud.h"
 #include "game/play/truck/shoot_3d_manager.h"
+#include "game/play/truck_picture.h"
 #include "game/play/truck/suspension_offroad_car.h"
 #include "game/scenes/play_scene.h"
 #include "play_test_support.h"
@@ -275,4 +277,54 @@ TEST_F(PlaySceneTest, AutoOnScreenControlsFollowTheTouchScreenFoundAtStart) {
     }
     PlayHud::DrivenByKeys = false;
     PlayHud::TouchScreenAsked = false;
+}
+
+// The picture the ghost and the replay view draw: each wheel with its hub rides its recorded spring
+// and turns by its recorded steering and roll, blended between steps; the rest of the truck holds
+// still on the body's pose.
+TEST_F(PlaySceneTest, ATrucksPictureTurnsItsWheelsAsRecorded) {
+    Open(1, 1);
+    ASSERT_NE(h, nullptr) << PlayDataErrorOf(engine->activeScene());
+    GameObject* truck = h->ChosenTruck();
+    GameObject* root = engine->activeScene().CreateObject("Picture");
+    TruckPicture picture;
+    picture.Build(*root, *truck, nullptr, h->DirectionalArrows);
+    const int wheels = static_cast<int>(truck->GetComponent<VehicleController>()->wheels.size());
+    ASSERT_EQ(wheels, 4);
+    EXPECT_GE(picture.wheelParts(), 4u);  // a hub and a tyre a wheel at least
+
+    Replay run;
+    run.header.wheelCount = wheels;
+    run.steps.resize(2);
+    for (ReplayStep& s : run.steps) s.position = glm::vec3(10, 20, 30);
+    run.wheels.assign(static_cast<size_t>(2 * wheels), ReplayWheel{0.10f, 0.0f, 0.0f});
+    run.wheels[static_cast<size_t>(wheels)] = ReplayWheel{0.25f, 1.0f, 20.0f};  // wheel 0 in the second step
+
+    auto poses = [&] {
+        std::vector<std::pair<glm::vec3, glm::quat>> out;
+        for (Transform* c : root->transform().children()) out.emplace_back(c->localPosition(), c->localRotation());
+        return out;
+    };
+    picture.Pose(run, 0.0);
+    EXPECT_EQ(root->transform().position(), glm::vec3(10, 20, 30));
+    const auto first = poses();
+    for (const auto& [step, drop] : {std::pair{1.0, 0.15f}, std::pair{0.5, 0.075f}}) {
+        SCOPED_TRACE(step);
+        picture.Pose(run, step);
+        const auto now = poses();
+        ASSERT_EQ(now.size(), first.size());
+        size_t moved = 0;
+        for (size_t i = 0; i < now.size(); ++i) {
+            const glm::vec3 d = now[i].first - first[i].first;
+            if (glm::length(d) < 1e-4f && std::abs(glm::dot(now[i].second, first[i].second)) > 0.99999f) continue;
+            ++moved;
+            // Down by the spring's extra length, turned about the wheel's centre (the parts sit on it).
+            EXPECT_NEAR(d.y, -drop, 2e-3f);
+            EXPECT_NEAR(d.x, 0.0f, 2e-3f);
+            EXPECT_NEAR(d.z, 0.0f, 2e-3f);
+            EXPECT_LT(std::abs(glm::dot(now[i].second, first[i].second)), 0.999f) << "the wheel did not turn";
+        }
+        EXPECT_GE(moved, 1u);
+        EXPECT_LE(moved, picture.wheelParts() / 4 + 1) << "parts of other wheels moved";
+    }
 }
