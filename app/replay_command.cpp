@@ -138,6 +138,11 @@ int RunVerifyReplay(const Options& opt, std::ostream& out) {
     } cleanup{scratch};
     sdk::AnalyticsService::SetDataDir(scratch ? std::filesystem::path(scratch) : std::filesystem::path());
 
+    // Headless, whatever drew the run: what runs only when frames are drawn (the rig's visible parts,
+    // the wheel marks, particles with their own generators) moves nothing physical and draws none of
+    // the game's random numbers, so a run driven in a window or offscreen verifies here (tried on
+    // offscreen autopilot runs of two modes and on one driven by keys, then the autopilot, with the
+    // replay view watched after it).
     EngineConfig cfg;
     cfg.clock = std::make_unique<ReplayClock>(rec);
     cfg.seed = h.seed;
