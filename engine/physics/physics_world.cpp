@@ -176,14 +176,17 @@ void PhysicsWorld::Register(Collider& c) {
 void PhysicsWorld::Unregister(Collider& c) {
     ColliderRecord* r = c.record_;
     if (!r) return;
-    const bool wasStandalone = r->object != nullptr;
+    // Bodies may rest on a solid piece that goes: Bullet would leave them sleeping in the air. Nothing
+    // rests on a trigger, and a body's own parts go with its rebuild.
+    btVector3 lo, hi;
+    const bool support = r->object && !c.isTrigger();
+    if (support) r->object->getCollisionShape()->getAabb(r->object->getWorldTransform(), lo, hi);
     RemoveColliderObjects(*r);
     ForgetPairs(r->id);
     c.record_ = nullptr;
     EraseRecord(colliders_, r);
     dirty_ = true;
-    // Bullet leaves sleeping bodies hanging where their support went away.
-    if (wasStandalone) WakeBodies();
+    if (support) WakeBodiesTouching(lo, hi);
 }
 
 void PhysicsWorld::Register(Rigidbody& b) {
@@ -205,6 +208,9 @@ void PhysicsWorld::Register(Rigidbody& b) {
 void PhysicsWorld::Unregister(Rigidbody& b) {
     BodyRecord* r = b.record_;
     if (!r) return;
+    btVector3 lo, hi;
+    const bool support = r->inWorld && !r->children.empty();
+    if (support) r->body->getAabb(lo, hi);
     if (r->inWorld) world_->removeRigidBody(r->body.get());
     if (!b.isKinematic()) {
         b.storedVelocity_ = ToGlm(r->body->getLinearVelocity());
@@ -226,7 +232,7 @@ void PhysicsWorld::Unregister(Rigidbody& b) {
     b.record_ = nullptr;
     EraseRecord(bodies_, r);
     dirty_ = reassign_ = true;
-    WakeBodies();
+    if (support) WakeBodiesTouching(lo, hi);
 }
 
 void PhysicsWorld::MarkDirty(Collider& c) {
@@ -337,34 +343,47 @@ void PhysicsWorld::RebuildBody(BodyRecord& b) {
     const glm::quat rot = t.rotation();
     const glm::quat inv = glm::inverse(rot);
 
-    struct Child {
-        glm::vec3 pos;
-        glm::quat rot;
-    };
-    std::vector<Child> rel;
-    rel.reserve(b.children.size());
-    glm::vec3 weighted(0.0f);
-    float volume = 0.0f;
-    for (ColliderRecord* c : b.children) {
-        const Transform& ct = c->collider->transform();
-        const glm::quat crot = ct.rotation();
-        const glm::vec3 origin = ct.position() + crot * c->build.offset;
-        Child ch{inv * (origin - pos), glm::normalize(inv * crot)};
-        rel.push_back(ch);
-        weighted += ch.pos * c->build.volume;
-        volume += c->build.volume;
-    }
-    if (rb.customCom_) b.com = *rb.customCom_ * t.lossyScale();
-    else b.com = volume > 0.0f ? weighted / volume : glm::vec3(0.0f);
+    // A body of one collider on its own object collides through that collider's shape itself: a
+    // compound of one child costs a tree walk and a child step on every contact, and Bullet gives a
+    // compound only its bounding box's inertia (a rock spun like a crate).
+    const bool direct = b.children.size() == 1 && &b.children.front()->collider->gameObject() == &rb.gameObject() &&
+                        (!rb.customCom_ || *rb.customCom_ * t.lossyScale() == b.children.front()->build.offset);
+    if (direct) {
+        ColliderRecord& only = *b.children.front();
+        b.com = only.build.offset;
+        only.childIndex = 0;
+        body.setCollisionShape(only.build.shape.get());
+        Retire(std::move(b.compound));
+    } else {
+        struct Child {
+            glm::vec3 pos;
+            glm::quat rot;
+        };
+        std::vector<Child> rel;
+        rel.reserve(b.children.size());
+        glm::vec3 weighted(0.0f);
+        float volume = 0.0f;
+        for (ColliderRecord* c : b.children) {
+            const Transform& ct = c->collider->transform();
+            const glm::quat crot = ct.rotation();
+            const glm::vec3 origin = ct.position() + crot * c->build.offset;
+            Child ch{inv * (origin - pos), glm::normalize(inv * crot)};
+            rel.push_back(ch);
+            weighted += ch.pos * c->build.volume;
+            volume += c->build.volume;
+        }
+        if (rb.customCom_) b.com = *rb.customCom_ * t.lossyScale();
+        else b.com = volume > 0.0f ? weighted / volume : glm::vec3(0.0f);
 
-    auto compound = std::make_unique<btCompoundShape>(true, static_cast<int>(b.children.size()));
-    for (size_t i = 0; i < b.children.size(); ++i) {
-        compound->addChildShape(MakeTransform(rel[i].pos - b.com, rel[i].rot), b.children[i]->build.shape.get());
-        b.children[i]->childIndex = static_cast<int>(i);
+        auto compound = std::make_unique<btCompoundShape>(true, static_cast<int>(b.children.size()));
+        for (size_t i = 0; i < b.children.size(); ++i) {
+            compound->addChildShape(MakeTransform(rel[i].pos - b.com, rel[i].rot), b.children[i]->build.shape.get());
+            b.children[i]->childIndex = static_cast<int>(i);
+        }
+        body.setCollisionShape(compound.get());
+        Retire(std::move(b.compound));
+        b.compound = std::move(compound);
     }
-    body.setCollisionShape(compound.get());
-    Retire(std::move(b.compound));
-    b.compound = std::move(compound);
 
     int flags = body.getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT);
     if (rb.isKinematic()) {
@@ -377,7 +396,7 @@ void PhysicsWorld::RebuildBody(BodyRecord& b) {
         body.setCollisionFlags(flags);
         const float mass = std::max(rb.mass(), 1e-4f);
         btVector3 inertia(mass, mass, mass);
-        if (!b.children.empty()) b.compound->calculateLocalInertia(mass, inertia);
+        if (!b.children.empty()) body.getCollisionShape()->calculateLocalInertia(mass, inertia);
         body.setMassProps(mass, inertia);
         body.forceActivationState(ACTIVE_TAG);
         body.setDeactivationTime(0.0f);
@@ -390,6 +409,16 @@ void PhysicsWorld::RebuildBody(BodyRecord& b) {
         body.setGravity(btVector3(0, 0, 0));
     }
     body.setDamping(DampingFor(rb.drag(), lastDt_), DampingFor(rb.angularDrag(), lastDt_));
+    float sweep = 0.0f;
+    if (rb.continuousCollision() && !rb.isKinematic() && !b.children.empty()) {
+        btVector3 lo, hi;
+        body.getCollisionShape()->getAabb(btTransform::getIdentity(), lo, hi);
+        const btVector3 side = hi - lo;
+        sweep = 0.5f * std::min(side.x(), std::min(side.y(), side.z()));
+    }
+    // Bullet sweeps a sphere of this radius along a step longer than the threshold.
+    body.setCcdMotionThreshold(sweep * (2.0f / 3.0f));
+    body.setCcdSweptSphereRadius(sweep * 0.8f);
     if (!b.children.empty()) {
         body.setFriction(b.children.front()->collider->friction());
         body.setRestitution(b.children.front()->collider->restitution());
@@ -481,9 +510,16 @@ void PhysicsWorld::WriteBodyTransforms() {
     }
 }
 
-void PhysicsWorld::WakeBodies() {
-    for (auto& b : bodies_)
-        if (b->inWorld && !b->rb->isKinematic()) b->body->activate(true);
+void PhysicsWorld::WakeBodiesTouching(const btVector3& lo, const btVector3& hi) {
+    // A little past the bounds: a resting body's box meets its support's within the contact margin.
+    const btVector3 slack(0.1f, 0.1f, 0.1f);
+    const btVector3 a = lo - slack, z = hi + slack;
+    for (auto& b : bodies_) {
+        if (!b->inWorld || b->rb->isKinematic() || b->body->isActive()) continue;
+        btVector3 bl, bh;
+        b->body->getAabb(bl, bh);
+        if (TestAabbAgainstAabb2(a, z, bl, bh)) b->body->activate(true);
+    }
 }
 
 // ---- stepping

@@ -13,6 +13,7 @@ class btDbvtBroadphase;
 class btSequentialImpulseConstraintSolver;
 class btDiscreteDynamicsWorld;
 class btCollisionShape;
+class btVector3;
 
 namespace rb {
 
@@ -137,7 +138,8 @@ private:
     void WriteBodyTransforms();
     void CollectTriggerEntries();
     void ForgetPairs(uint64_t id);
-    void WakeBodies();
+    // Wakes the sleeping bodies whose bounds meet the box (lo, hi): those a removed piece may have held up.
+    void WakeBodiesTouching(const btVector3& lo, const btVector3& hi);
     void Retire(std::unique_ptr<btCollisionShape> shape);
 
     Scene* scene_;

@@ -24,6 +24,7 @@ Rigidbody::Rigidbody(const Rigidbody& o)
       angularDrag_(o.angularDrag_),
       useGravity_(o.useGravity_),
       kinematic_(o.kinematic_),
+      continuous_(o.continuous_),
       customCom_(o.customCom_),
       storedVelocity_(o.velocity()),
       storedAngular_(o.angularVelocity()) {}
@@ -84,6 +85,12 @@ void Rigidbody::SetKinematic(bool k) {
     } else if (record_) {
         record_->applyStoredVelocity = true;
     }
+    Changed();
+}
+
+void Rigidbody::SetContinuousCollision(bool on) {
+    if (continuous_ == on) return;
+    continuous_ = on;
     Changed();
 }
 

@@ -39,6 +39,13 @@ public:
     bool isKinematic() const { return kinematic_; }
     void SetKinematic(bool k);
 
+    // Continuous collision: a body that moves more than a third of its thinnest side in one step is
+    // swept against the world and stops at what it meets, instead of passing through a thin part of
+    // the ground between two steps (a dropped log landing on its end). Off by default: the sweep
+    // costs, and most bodies are never fast for their size.
+    bool continuousCollision() const { return continuous_; }
+    void SetContinuousCollision(bool on);
+
     glm::vec3 velocity() const;
     void SetVelocity(const glm::vec3& v);
     glm::vec3 angularVelocity() const;  // radians per second, world axes
@@ -91,6 +98,7 @@ private:
     float angularDrag_ = 0.05f;
     bool useGravity_ = true;
     bool kinematic_ = false;
+    bool continuous_ = false;
     std::optional<glm::vec3> customCom_;
     // Velocities while the body has no Bullet body or is kinematic.
     glm::vec3 storedVelocity_{0.0f};

@@ -365,7 +365,14 @@ HurdleTemplates BuildHurdleTemplates(Scene& scene) {
         GameObject* g = CreateMeshObject(scene, std::string("Hurdle_") + k.name, k.mesh, Flat(k.color), &t.root->transform());
         if (std::string(k.name) == "rock") g->AddComponent<SphereCollider>()->SetRadius(0.7f);
         else g->AddComponent<BoxCollider>()->SetSize(k.box);
-        g->AddComponent<Rigidbody>()->SetMass(k.mass);
+        auto* body = g->AddComponent<Rigidbody>();
+        body->SetMass(k.mass);
+        // A rock is no ball: it comes to rest about where it lands. As a sphere it would roll down
+        // every slope of the level and never sleep; a heavy hold on its spin stops it within a few
+        // metres, and a resting hurdle costs the physics next to nothing.
+        if (std::string(k.name) == "rock") body->SetAngularDrag(5.0f);
+        // They fall from twenty metres; a log landing on its end would pass through the ground.
+        body->SetContinuousCollision(true);
         t.byName.emplace_back(k.name, g);
     }
     t.root->SetActive(false);

@@ -267,6 +267,71 @@ TEST(Rigidbody, RemovingTheGroundWakesASleepingBody) {
     EXPECT_LT(body->transform().position().y, 0.0f);
 }
 
+TEST(Rigidbody, SleepersWakeOnlyWhenTheirSupportGoes) {
+    // Picking up a coin or passing a checkpoint removes a trigger; a crate far away lost nothing.
+    Fixture f;
+    f.Ground();
+    GameObject* plank = f.Box("Plank", {10, 1.0f, 0}, {3, 0.2f, 3});
+    auto* onPlank = f.DynamicBox("OnPlank", {10, 1.6f, 0});
+    auto* onGround = f.DynamicBox("OnGround", {-10, 0.5f, 0});
+    GameObject* coin = f.Trigger("Coin", {-10, 0.5f, 0}, {2, 2, 2});
+    f.engine.RunFrames(300);
+    ASSERT_TRUE(onPlank->IsSleeping() && onGround->IsSleeping());
+    f.engine.Destroy(coin);
+    f.engine.RunFrames(1);
+    EXPECT_TRUE(onGround->IsSleeping()) << "a trigger holds nothing up";
+    EXPECT_TRUE(onPlank->IsSleeping());
+    f.engine.Destroy(plank);
+    f.engine.RunFrames(1);
+    EXPECT_FALSE(onPlank->IsSleeping());
+    EXPECT_TRUE(onGround->IsSleeping()) << "it lay nowhere near the plank";
+    f.engine.RunFrames(60);
+    EXPECT_NEAR(onPlank->transform().position().y, 0.5f, 0.03f);
+}
+
+TEST(Rigidbody, ALoneColliderIsTheBodysShapeWithItsOwnInertia) {
+    // A ball is not spun like the box around it: a solid sphere's inertia is 2/5 m r², not the
+    // 2/3 m r² of its bounding box.
+    Fixture f;
+    GameObject* g = f.scene.CreateObject("Ball");
+    g->transform().SetPosition({0, 10, 0});
+    auto* sphere = g->AddComponent<SphereCollider>();
+    sphere->SetRadius(0.5f);
+    sphere->SetCenter({0, 0.25f, 0});
+    auto* body = g->AddComponent<Rigidbody>();
+    body->SetUseGravity(false);
+    body->SetAngularDrag(0.0f);
+    body->SetMass(2.0f);
+    f.engine.RunFrames(1);
+    EXPECT_NEAR(body->centerOfMass().y, 0.25f, 1e-6f);
+    EXPECT_NEAR(body->worldCenterOfMass().y, 10.25f, 1e-5f);
+    body->AddTorque({0, 0.2f, 0}, ForceMode::Impulse);
+    f.engine.RunFrames(1);
+    // I = 0.4 · 2 · 0.25 = 0.2 kg m² (Bullet's margin leaves the radius as it is).
+    EXPECT_NEAR(body->angularVelocity().y, 1.0f, 1e-3f);
+    RaycastHit hit;
+    ASSERT_TRUE(f.world.Raycast({0, 20, 0}, {0, -1, 0}, hit));
+    EXPECT_EQ(hit.rigidbody, body);
+    EXPECT_EQ(&hit.collider->gameObject(), g);
+    EXPECT_NEAR(hit.point.y, 10.75f, 1e-3f);
+}
+
+TEST(Rigidbody, ContinuousCollisionStopsAThinBodyAtTheGround) {
+    // A plank falling flat at 40 m/s moves 0.8 m a step, eight times its thickness: stepped plainly
+    // it passes the ground's thin triangles between two steps.
+    auto fall = [](bool continuous) {
+        Fixture f;
+        AddTerrain(f.scene, {-20, 0, -20}, 20, 2.0f, [](int, int) { return 0.0f; });
+        auto* plank = f.DynamicBox("Plank", {0.3f, 4.0f, 0.2f}, {3.0f, 0.1f, 0.6f});
+        plank->SetContinuousCollision(continuous);
+        plank->SetVelocity({0, -40, 0});
+        f.engine.RunFrames(100);
+        return plank->transform().position().y;
+    };
+    EXPECT_LT(fall(false), -5.0f);
+    EXPECT_NEAR(fall(true), 0.05f, 0.05f);
+}
+
 // ---- triggers
 
 TEST(Triggers, OneEntryPerEntryOnBothSidesAndAgainAfterLeaving) {
