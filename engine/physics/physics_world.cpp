@@ -115,6 +115,9 @@ PhysicsWorld::PhysicsWorld(Scene& scene) : scene_(&scene) {
     world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), config_.get());
     world_->setGravity(ToBt(gravity_));
     gContactAddedCallback = SmoothInnerEdges;
+    // A body at rest sleeps after one second below Bullet's speed thresholds rather than its default
+    // two: a landed hurdle stops costing contacts sooner. The setting is Bullet's, for every world.
+    gDeactivationTime = kSleepAfterSeconds;
     // Static pieces sleep (below) and their boxes are refreshed only when they move.
     world_->setForceUpdateAllAabbs(false);
     lastDt_ = static_cast<float>(scene.engine().time().fixedDeltaTime);

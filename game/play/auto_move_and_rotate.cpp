@@ -13,7 +13,8 @@ void AutoMoveAndRotate::Update() {
         d = now - m_LastRealTime;
         m_LastRealTime = now;
     }
-    transform().Translate(moveUnitsPerSecond.value * d, moveUnitsPerSecond.space);
+    // Most movers only spin (coins, hoops): a move by nothing would still mark every child as moved.
+    if (moveUnitsPerSecond.value != glm::vec3(0.0f)) transform().Translate(moveUnitsPerSecond.value * d, moveUnitsPerSecond.space);
     // The turn follows the movement's space setting, not its own; coins are set up with both alike.
     transform().Rotate(rotateDegreesPerSecond.value * d, moveUnitsPerSecond.space);
 }

@@ -7,6 +7,7 @@
 #include "engine/input/input.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/vehicle/player_vehicles.h"
 #include "game/play/auto_move_and_rotate.h"
 #include "game/play/control_selection.h"
 #include "game/play/instantiate_ring_hurdles.h"
@@ -114,6 +115,50 @@ TEST_F(Layout, HurdlesFallEveryThreeToTenSecondsWithinTheirSquare) {
     EXPECT_EQ(*dzs.begin(), -5);
     EXPECT_EQ(*dzs.rbegin(), 4);
     EXPECT_EQ(kinds.size(), 2u);
+}
+
+TEST_F(Layout, HurdlesLyingFarBehindTheTruckOrFallenOffTheWorldLeaveIt) {
+    InstantiateRingHurdles* onGround = nullptr;
+    InstantiateRingHurdles* overEdge = nullptr;
+    GameObject* truck = nullptr;
+    Open([&](Scene& s) {
+        s.CreateObject("Ground")->AddComponent<BoxCollider>()->SetSize(glm::vec3(60, 1, 60));
+        GameObject* holder = s.CreateObject("Templates");
+        GameObject* crate = s.CreateObject("Crate", &holder->transform());
+        crate->AddComponent<BoxCollider>();
+        crate->AddComponent<Rigidbody>()->SetMass(60.0f);
+        holder->SetActive(false);
+        GameObject* d = s.CreateObject("Dropper");
+        d->transform().SetPosition(glm::vec3(0, 8, 0));
+        onGround = d->AddComponent<InstantiateRingHurdles>();
+        onGround->FallingHurdles = {crate};
+        GameObject* e = s.CreateObject("DropperOverTheEdge");
+        e->transform().SetPosition(glm::vec3(0, 8, 200));
+        overEdge = e->AddComponent<InstantiateRingHurdles>();
+        overEdge->FallingHurdles = {crate};
+        truck = s.CreateObject("Truck");
+        truck->transform().SetPosition(glm::vec3(0, 0, -400));
+        truck->AddComponent<VehicleController>();
+    });
+    engine->Frame();
+    ASSERT_EQ(PlayerVehicles::ActiveVehicle(), truck->GetComponent<VehicleController>());
+    // Far ahead of a truck that has not come by yet, everything that fell stays.
+    RunGame(90.0);
+    EXPECT_GE(onGround->dropped(), 9);
+    EXPECT_EQ(onGround->lying(), onGround->dropped());
+    // Crates that fell past the edge of the world go whether the truck came by or not.
+    EXPECT_GE(overEdge->dropped(), 9);
+    EXPECT_LE(overEdge->lying(), 3);
+    // The truck drives by and on: the crates at rest far behind it go at the next drops; the
+    // ones that just fell stay until they lie still.
+    truck->transform().SetPosition(glm::vec3(0, 0, -30));
+    RunGame(2.0);
+    truck->transform().SetPosition(glm::vec3(0, 0, -400));
+    const int before = onGround->dropped();
+    RunGame(30.0);
+    EXPECT_GT(onGround->dropped(), before);
+    EXPECT_LE(onGround->lying(), 2);
+    EXPECT_GE(onGround->lying(), 1);
 }
 
 TEST_F(Layout, FallingPointsStayOnlyWhereTheLevelFalls) {
