@@ -34,11 +34,21 @@ uint32_t Terrain::TileSubMesh(size_t tile, int detail, bool skirts) const {
 }
 
 float Terrain::TileError(size_t tile, int detail) const {
+    MakeLook();
     return tiles_[tile].error[static_cast<size_t>(std::clamp(detail, 0, kDetailLevels - 1))];
 }
 
 void Terrain::SetField(HeightGrid field) {
     field_ = std::move(field);
+    lookMade_ = false;
+    mesh_.reset();
+    tileBounds_.clear();
+    tiles_.clear();
+    steepestSlope_ = 0.0f;
+}
+
+void Terrain::BuildLook() const {
+    lookMade_ = true;
     // The grid's vertices, one per sample; the tiles below make their own triangles over them.
     mesh_ = Primitives::Terrain(field_);
     tileBounds_.clear();

@@ -26,14 +26,28 @@ public:
 
     const HeightGrid& field() const { return field_; }
     void SetField(HeightGrid field);
-    // Every tile at every level of detail: drawn by submesh (TileSubMesh), never whole.
-    const std::shared_ptr<Mesh>& mesh() const { return mesh_; }
+    // Every tile at every level of detail: drawn by submesh (TileSubMesh), never whole. The mesh and
+    // the tiles below are made the first time anything asks for them: a run that draws nothing
+    // (headless) never needs them, and a big field's look costs more to make than its physics.
+    const std::shared_ptr<Mesh>& mesh() const {
+        MakeLook();
+        return mesh_;
+    }
+    // Makes the look now (while a scene loads rather than in its first drawn frame); copies made
+    // afterwards share it.
+    void PrepareLook() const { MakeLook(); }
     // The mesh's triangles come in square tiles of kTileCells x kTileCells cells, with their bounds
     // in the object's space, so the renderer draws only the tiles a view sees: a whole field is far
     // more triangles than the software renderer can set up every frame.
     static constexpr int kTileCells = 32;
-    const std::vector<Bounds>& tileBounds() const { return tileBounds_; }
-    size_t tileCount() const { return tiles_.size(); }
+    const std::vector<Bounds>& tileBounds() const {
+        MakeLook();
+        return tileBounds_;
+    }
+    size_t tileCount() const {
+        MakeLook();
+        return tiles_.size();
+    }
 
     // Each tile is also kept coarser, on every 2nd, 4th and 8th sample (level of detail 1, 2, 3; 0
     // is every sample): a far tile is a few pixels high, and on the software renderer the cost of
@@ -48,9 +62,15 @@ public:
     float TileError(size_t tile, int detail) const;
     // The steepest rise of the surface, in the object's units of height per unit of run. A light
     // that stands steeper than this over the surface can never be blocked by it.
-    float steepestSlope() const { return steepestSlope_; }
+    float steepestSlope() const {
+        MakeLook();
+        return steepestSlope_;
+    }
     // The tiles that share an edge with `tile` (-1 at the field's border): -x, +x, -z, +z.
-    const std::array<int, 4>& TileNeighbours(size_t tile) const { return tiles_[tile].neighbours; }
+    const std::array<int, 4>& TileNeighbours(size_t tile) const {
+        MakeLook();
+        return tiles_[tile].neighbours;
+    }
 
     // World height of the surface under a world point (clamped to the field's edges).
     float SampleHeight(const glm::vec3& worldPosition) const;
@@ -65,15 +85,22 @@ public:
     RenderTrack track;
 
 private:
+    void MakeLook() const {
+        if (!lookMade_) BuildLook();
+    }
+    void BuildLook() const;
+
     HeightGrid field_;
-    std::shared_ptr<Mesh> mesh_;
-    std::vector<Bounds> tileBounds_;
     struct Tile {
         std::array<float, kDetailLevels> error{};
         std::array<int, 4> neighbours{-1, -1, -1, -1};
     };
-    std::vector<Tile> tiles_;
-    float steepestSlope_ = 0.0f;
+    // The look, made from field_ on demand.
+    mutable bool lookMade_ = false;
+    mutable std::shared_ptr<Mesh> mesh_;
+    mutable std::vector<Bounds> tileBounds_;
+    mutable std::vector<Tile> tiles_;
+    mutable float steepestSlope_ = 0.0f;
 };
 
 }  // namespace rb

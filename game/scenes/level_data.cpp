@@ -38,12 +38,21 @@ float LatticeValue(int seed, int x, int z) {
     return static_cast<float>(h & 0xFFFFu) / 65535.0f * 2.0f - 1.0f;
 }
 
-float Bumps(int seed, float x, float z) {
+// Where a coordinate falls on the bump lattice: the cell and the blended fraction across it.
+struct LatticeStep {
+    int cell;
+    float blend;
+};
+LatticeStep OnLattice(float v) {
     constexpr float kCell = 16.0f;
-    const float gx = x / kCell, gz = z / kCell;
-    const int ix = static_cast<int>(std::floor(gx)), iz = static_cast<int>(std::floor(gz));
-    auto blend = [](float t) { return (1.0f - std::cos(t * 3.14159265f)) * 0.5f; };
-    const float fx = blend(gx - static_cast<float>(ix)), fz = blend(gz - static_cast<float>(iz));
+    const float g = v / kCell;
+    const int i = static_cast<int>(std::floor(g));
+    return {i, (1.0f - std::cos((g - static_cast<float>(i)) * 3.14159265f)) * 0.5f};
+}
+
+float Bumps(int seed, LatticeStep x, LatticeStep z) {
+    const int ix = x.cell, iz = z.cell;
+    const float fx = x.blend, fz = z.blend;
     const float a = LatticeValue(seed, ix, iz), b = LatticeValue(seed, ix + 1, iz);
     const float c = LatticeValue(seed, ix, iz + 1), d = LatticeValue(seed, ix + 1, iz + 1);
     return (a + (b - a) * fx) + ((c + (d - c) * fx) - (a + (b - a) * fx)) * fz;
@@ -235,11 +244,18 @@ ParkingEnvData ReadParking(const Node& n) {
 
 }  // namespace
 
+namespace {
+// Past some ten radii a hill's share is below the smallest normal float, and adding it leaves the
+// height as it is: its exponential (most of a terrain's build) is not worked out.
+constexpr float kNoShare = -87.5f;
+}  // namespace
+
 float TerrainEnvData::BanksAt(float worldX, float worldZ) const {
-    float h = origin.y + roughness * Bumps(seed, worldX, worldZ);
+    float h = origin.y + roughness * Bumps(seed, OnLattice(worldX), OnLattice(worldZ));
     for (const HillData& hill : hills) {
         const float dx = worldX - hill.at.x, dz = worldZ - hill.at.y;
-        h += hill.height * std::exp(-(dx * dx + dz * dz) / (hill.radius * hill.radius));
+        const float e = -(dx * dx + dz * dz) / (hill.radius * hill.radius);
+        if (e > kNoShare) h += hill.height * std::exp(e);
     }
     return h;
 }
@@ -247,18 +263,54 @@ float TerrainEnvData::BanksAt(float worldX, float worldZ) const {
 namespace {
 // The channel's profile: full depth on the centre line, smoothly up to the banks at 1.55 half-widths,
 // so the water (a metre down) is about `width` wide.
-float Carve(const RiverData& r, const glm::vec2& p) {
+float Reach(const RiverData& r) { return r.width * 0.5f * 1.55f; }
+
+// Whether stretch i of the river (its box grown by the reach) may hold p along z, and along x:
+// a stretch that misses p is at least a reach away from it.
+bool StretchSpansZ(const RiverData& r, size_t i, float z) {
+    const float reach = Reach(r);
+    return z >= std::min(r.points[i].y, r.points[i + 1].y) - reach && z <= std::max(r.points[i].y, r.points[i + 1].y) + reach;
+}
+bool StretchSpansX(const RiverData& r, size_t i, float x) {
+    const float reach = Reach(r);
+    return x >= std::min(r.points[i].x, r.points[i + 1].x) - reach && x <= std::max(r.points[i].x, r.points[i + 1].x) + reach;
+}
+
+// The channel's depth at p, over the stretches `near` (those that may lie within a reach of p).
+template <class Stretches>
+float CarveNear(const RiverData& r, const glm::vec2& p, const Stretches& near) {
+    const float reach = Reach(r);
     float best = std::numeric_limits<float>::max();
-    for (size_t i = 0; i + 1 < r.points.size(); ++i) {
+    for (const size_t i : near) {
+        if (!StretchSpansX(r, i, p.x) || !StretchSpansZ(r, i, p.y)) continue;
         const glm::vec2 a = r.points[i], ab = r.points[i + 1] - a;
         const float len2 = glm::dot(ab, ab);
         const float t = len2 > 1e-6f ? std::clamp(glm::dot(p - a, ab) / len2, 0.0f, 1.0f) : 0.0f;
         best = std::min(best, glm::length(p - (a + ab * t)));
     }
-    const float reach = r.width * 0.5f * 1.55f;
     if (best >= reach) return 0.0f;
     const float t = best / reach;
     return r.depth * (1.0f - t * t) * (1.0f - t * t);
+}
+
+// Every stretch of a river, as a range of indices.
+struct AllStretches {
+    size_t n;
+    struct It {
+        size_t i;
+        size_t operator*() const { return i; }
+        It& operator++() {
+            ++i;
+            return *this;
+        }
+        bool operator!=(const It& o) const { return i != o.i; }
+    };
+    It begin() const { return {0}; }
+    It end() const { return {n}; }
+};
+
+float Carve(const RiverData& r, const glm::vec2& p) {
+    return CarveNear(r, p, AllStretches{r.points.size() < 2 ? 0 : r.points.size() - 1});
 }
 }  // namespace
 
@@ -267,6 +319,59 @@ float TerrainEnvData::HeightAt(float worldX, float worldZ) const {
     float carve = 0.0f;
     for (const RiverData& r : rivers) carve = std::max(carve, Carve(r, glm::vec2(worldX, worldZ)));
     return h - carve;
+}
+
+std::vector<float> TerrainEnvData::Grid(int columns, int rows, glm::vec2 cell) const {
+    // HeightAt at every sample, in one pass: what depends on a column or a row alone (its place on
+    // the bump lattice, its distance to each hill) is worked out once for it, with the very same
+    // operations, so every height is the one HeightAt gives there, to the bit.
+    std::vector<float> out(static_cast<size_t>(std::max(columns, 0)) * static_cast<size_t>(std::max(rows, 0)));
+    std::vector<float> xs(static_cast<size_t>(std::max(columns, 0)));
+    std::vector<LatticeStep> onX(xs.size());
+    std::vector<float> dx2(xs.size() * hills.size());
+    for (int x = 0; x < columns; ++x) {
+        const float wx = origin.x + static_cast<float>(x) * cell.x;
+        xs[static_cast<size_t>(x)] = wx;
+        onX[static_cast<size_t>(x)] = OnLattice(wx);
+        for (size_t k = 0; k < hills.size(); ++k) {
+            const float dx = wx - hills[k].at.x;
+            dx2[static_cast<size_t>(x) * hills.size() + k] = dx * dx;
+        }
+    }
+    std::vector<float> dz2(hills.size()), r2(hills.size());
+    for (size_t k = 0; k < hills.size(); ++k) r2[k] = hills[k].radius * hills[k].radius;
+    std::vector<size_t> rowHills;                        // the hills that reach this row at all
+    std::vector<std::vector<size_t>> rowStretches(rivers.size());  // each river's stretches near it
+    for (int z = 0; z < rows; ++z) {
+        const float wz = origin.z + static_cast<float>(z) * cell.y;
+        const LatticeStep onZ = OnLattice(wz);
+        rowHills.clear();
+        for (size_t k = 0; k < hills.size(); ++k) {
+            const float dz = wz - hills[k].at.y;
+            dz2[k] = dz * dz;
+            // The exponent only falls further with the distance along x.
+            if (-dz2[k] / r2[k] > kNoShare) rowHills.push_back(k);
+        }
+        for (size_t ri = 0; ri < rivers.size(); ++ri) {
+            rowStretches[ri].clear();
+            for (size_t i = 0; i + 1 < rivers[ri].points.size(); ++i)
+                if (StretchSpansZ(rivers[ri], i, wz)) rowStretches[ri].push_back(i);
+        }
+        for (int x = 0; x < columns; ++x) {
+            const size_t xi = static_cast<size_t>(x);
+            float h = origin.y + roughness * Bumps(seed, onX[xi], onZ);
+            for (const size_t k : rowHills) {
+                const float e = -(dx2[xi * hills.size() + k] + dz2[k]) / r2[k];
+                if (e > kNoShare) h += hills[k].height * std::exp(e);
+            }
+            float carve = 0.0f;
+            for (size_t ri = 0; ri < rivers.size(); ++ri)
+                if (!rowStretches[ri].empty())
+                    carve = std::max(carve, CarveNear(rivers[ri], glm::vec2(xs[xi], wz), rowStretches[ri]));
+            out[static_cast<size_t>(z) * static_cast<size_t>(columns) + xi] = h - carve;
+        }
+    }
+    return out;
 }
 
 std::vector<Placement> TerrainEnvData::RiverWater() const {
@@ -308,7 +413,17 @@ LevelData LoadLevelFile(const std::filesystem::path& file, int mode, int number,
 
 LevelSet LoadLevels() { return LoadLevels(GameAssetsDir() / "levels"); }
 
-LevelSet LoadLevels(const std::filesystem::path& dir) {
+int LevelSet::Count(int mode) const {
+    if (mode < 1 || mode > 4) return 0;
+    return std::max(files[static_cast<size_t>(mode - 1)], static_cast<int>(modes[static_cast<size_t>(mode - 1)].size()));
+}
+
+int ClampLevelNumber(int number, int count) { return count <= 0 ? 0 : std::clamp(number, 1, count); }
+
+namespace {
+
+// LoadLevels and LoadLevelsFor: `only` is (mode, number) to read one level, or (0, 0) for all.
+LevelSet ReadLevels(const std::filesystem::path& dir, int onlyMode, int onlyNumber) {
     LevelSet set;
     const std::filesystem::path envFile = dir / "environments.json";
     try {
@@ -355,6 +470,14 @@ LevelSet LoadLevels(const std::filesystem::path& dir) {
                 set.error = (folder / want).string() + ": a mode has at most 10 levels";
                 return set;
             }
+        }
+        set.files[static_cast<size_t>(mode - 1)] = static_cast<int>(numbers.size());
+        for (size_t i = 0; i < numbers.size(); ++i) {
+            const int expected = static_cast<int>(i) + 1;
+            if (onlyMode != 0 && (mode != onlyMode || expected != ClampLevelNumber(onlyNumber, static_cast<int>(numbers.size()))))
+                continue;
+            char want[32];
+            std::snprintf(want, sizeof want, "level_%02d.json", expected);
             std::string why;
             LevelData l = LoadLevelFile(folder / want, mode, expected, &why);
             if (!why.empty()) {
@@ -365,6 +488,15 @@ LevelSet LoadLevels(const std::filesystem::path& dir) {
         }
     }
     return set;
+}
+
+}  // namespace
+
+LevelSet LoadLevels(const std::filesystem::path& dir) { return ReadLevels(dir, 0, 0); }
+
+LevelSet LoadLevelsFor(const std::filesystem::path& dir, int mode, int number) {
+    if (mode < 1 || mode > 4) mode = -1;  // no mode: count the files, read none
+    return ReadLevels(dir, mode, number);
 }
 
 }  // namespace rb::game

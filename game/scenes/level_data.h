@@ -113,6 +113,9 @@ struct TerrainEnvData {
     std::vector<RiverData> rivers;
 
     float HeightAt(float worldX, float worldZ) const;  // the surface: hills, bumps and river channels
+    // HeightAt over a grid whose sample (x, z) stands at origin + (x * cell.x, z * cell.y), row by
+    // row (index z * columns + x); the same heights, made much faster than one call a sample.
+    std::vector<float> Grid(int columns, int rows, glm::vec2 cell) const;
     // The water of the rivers: a volume along each stretch, with absolute centres (not heights above
     // the terrain), its surface a metre below the banks.
     std::vector<Placement> RiverWater() const;
@@ -129,12 +132,15 @@ struct ParkingEnvData {
 };
 
 struct LevelSet {
-    std::array<std::vector<LevelData>, 4> modes;  // index mode − 1
+    std::array<std::vector<LevelData>, 4> modes;  // index mode − 1: the levels read, by number
+    std::array<int, 4> files{};                   // level files each mode has, read or not
     TerrainEnvData terrain;
     ParkingEnvData parking;
     std::string error;  // "" when every file was read; otherwise "<file>: <entry>: <reason>"
     bool ok() const { return error.empty(); }
     const std::vector<LevelData>& Levels(int mode) const { return modes[static_cast<size_t>(mode < 1 || mode > 4 ? 0 : mode - 1)]; }
+    // How many levels the mode has: its files, or the levels given when the set was made by hand.
+    int Count(int mode) const;
 };
 
 // The folder names of the modes under assets/levels/: "tracks", "stunt", "spline", "parking".
@@ -144,6 +150,15 @@ const char* ModeFolder(int mode);
 // Never throws: the first bad file stops the load and is named in `error`.
 LevelSet LoadLevels(const std::filesystem::path& levelsDir);
 LevelSet LoadLevels();  // <assets>/levels
+
+// The level a stored choice stands for: `number` within 1 and the mode's count (the menus store 1
+// to 10, but a list may be shorter or a stored value damaged); 0 when the mode has none.
+int ClampLevelNumber(int number, int count);
+// What a run needs: environments.json and, of the level files, only the one of `mode` that
+// ClampLevelNumber(number, ...) picks. The other files are counted and their numbering checked as
+// LoadLevels does, but not read: a run plays one level, and parsing all forty cost it more than
+// its first seconds of driving. A mode outside 1 to 4 reads no level.
+LevelSet LoadLevelsFor(const std::filesystem::path& levelsDir, int mode, int number);
 // One level file on its own (the validator, tests).
 LevelData LoadLevelFile(const std::filesystem::path& file, int mode, int number, std::string* error);
 

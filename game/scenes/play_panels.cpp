@@ -163,18 +163,35 @@ void BuildPlayCamera(Scene& scene, PickUpTruckPlayHandler& h) {
 }
 
 PlayLevels BuildPlayLevels(Scene& scene, PickUpTruckPlayHandler& h, const LevelSet& levels) {
-    const TerrainGround ground = MakeTerrainGround(levels.terrain);
-    h.TerrainEnvironment = BuildTerrainEnvironment(scene, levels.terrain, ground);
+    // The terrain is made only for the levels that stand on it: its heights and look are most of
+    // what a level costs to build, and a spline or parking run never shows it.
+    const bool onTerrain = !levels.Levels(1).empty() || !levels.Levels(2).empty();
+    TerrainGround ground;
+    if (onTerrain) {
+        ground = MakeTerrainGround(levels.terrain);
+        h.TerrainEnvironment = BuildTerrainEnvironment(scene, levels.terrain, ground);
+    } else {
+        GameObject* none = scene.CreateObject("TerrainEnvironment");
+        none->SetActive(false);
+        h.TerrainEnvironment = none;
+    }
     h.ParkingEnv = BuildParkingEnvironment(scene, levels.parking);
     const HurdleTemplates hurdles = BuildHurdleTemplates(scene);
     AddHurdleSounds(hurdles);
 
+    // Each mode's lists hold every level at index number - 1; a level that was not read (all but
+    // the one this run plays) keeps an empty entry and a start at the origin.
     PlayLevels out;
     for (int mode = 1; mode <= 4; ++mode) {
         const TerrainGround* g = mode <= 2 ? &ground : nullptr;
+        const size_t count = static_cast<size_t>(levels.Count(mode));
+        out.objects[mode - 1].resize(count);
+        if (mode != 4) out.starts[mode - 1].resize(count);
         for (const LevelData& l : levels.Levels(mode)) {
-            out.objects[mode - 1].emplace_back(BuildLevelObject(scene, PlayLevelObjectName(mode, l.number), l, g, hurdles));
-            if (mode != 4) out.starts[mode - 1].push_back(StartAt(l.start, g));
+            const size_t i = static_cast<size_t>(l.number - 1);
+            if (i >= count) continue;
+            out.objects[mode - 1][i] = BuildLevelObject(scene, PlayLevelObjectName(mode, l.number), l, g, hurdles);
+            if (mode != 4) out.starts[mode - 1][i] = StartAt(l.start, g);
         }
     }
     out.starts[3].push_back(StartAt(levels.parking.start, nullptr));

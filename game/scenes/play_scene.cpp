@@ -1,6 +1,7 @@
 #include "game/scenes/play_scene.h"
 
 #include "engine/physics/collider.h"
+#include "engine/prefs/prefs.h"
 #include "game/play/ghost_run.h"
 #include "game/play/pick_up_truck_play_handler.h"
 #include "game/play/pickup_truckplayer_controller.h"
@@ -14,6 +15,7 @@
 #include "game/scenes/play_truck_builder.h"
 #include "game/scenes/play_world_builder.h"
 #include "game/scenes/replay_view_builder.h"
+#include "game/state/game_state.h"
 
 namespace rb::game {
 
@@ -73,7 +75,11 @@ void BuildPlayScene(Scene& scene) {
         BuildPlayDataErrorScene(scene, trucks.error);
         return;
     }
-    const LevelSet levels = LoadLevels();
+    // Only the level the run plays is read and built: the menus store the choice before they load
+    // this scene, and "Next" and "Restart" load it again.
+    const int mode = Prefs::GetInt("Mode");
+    const int number = mode >= 1 && mode <= 4 ? Prefs::GetInt(KeysFor(mode).levelChoice) : 0;
+    const LevelSet levels = LoadLevelsFor(GameAssetsDir() / "levels", mode, number);
     if (!levels.ok()) {
         BuildPlayDataErrorScene(scene, levels.error);
         return;

@@ -11,6 +11,7 @@
 #include "engine/render/light.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/primitives.h"
+#include "engine/render/renderer.h"
 #include "engine/rewind/rewind_recorder.h"
 #include "engine/vehicle/vehicle_controller.h"
 #include "engine/vehicle/wheel_collider.h"
@@ -40,12 +41,15 @@ GameObject* Part(GameObject& parent, const std::string& name, std::shared_ptr<Me
     return g;
 }
 
-// The look of the rig's parts: dark steel, rubber tyres, a yellow spring.
-RigLook MakeRigLook(const TruckData& data) {
+// The look of the rig's parts: dark steel, rubber tyres, a yellow spring. When nothing draws (a
+// headless run) the parts get their objects, but no mesh is made for them: six trucks of some forty
+// parts each cost a headless run more than its first hundred frames.
+RigLook MakeRigLook(const TruckData& data, bool drawn) {
     auto steel = Paint(glm::vec3(0.22f));
     auto rubber = Paint(glm::vec3(0.06f));
     auto spring = Paint(glm::vec3(0.9f, 0.75f, 0.1f));
     auto trim = Paint(data.look.trim);
+    const auto unseen = std::make_shared<Mesh>();
     return [=](GameObject& part, const RigPartInfo& info) {
         // Meshes along the part's own +Z, as the rig builder describes each kind.
         std::shared_ptr<Mesh> mesh;
@@ -94,6 +98,7 @@ RigLook MakeRigLook(const TruckData& data) {
             case RigPart::CenterSide: mesh = Primitives::Box(glm::vec3(0.1f)); euler = glm::vec3(0.0f); break;
         }
         if (!mesh) return;
+        if (!drawn) mesh = unseen;
         // The part's own object keeps its transform for the rig; the look hangs below it.
         GameObject* look = CreateMeshObject(part.scene(), part.name() + "Look", mesh, mat, &part.transform());
         look->transform().SetLocalPosition(offset);
@@ -215,7 +220,8 @@ PlayTruck BuildPlayTruck(Scene& scene, const TruckData& d, int index) {
     rig.SteeringAngleMultiplier = d.rig.steeringAngleMultiplier;
     rig.steeringWheel = glm::vec3(-0.4f, g.body.y * 0.55f, g.body.z * 0.12f);
     rig.carBody = look;
-    BuildSuspensionRig(*truck, wheels, rig, MakeRigLook(d));
+    const Renderer* renderer = scene.engine().FindSystem<Renderer>();
+    BuildSuspensionRig(*truck, wheels, rig, MakeRigLook(d, renderer && renderer->drawsPictures()));
 
     truck->AddComponent<RewindRecorder>();
     truck->AddComponent<PickupTruckplayerController>();

@@ -11,6 +11,7 @@
 #include "engine/physics/rigidbody.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/primitives.h"
+#include "engine/render/renderer.h"
 #include "engine/render/height_grid.h"
 #include "engine/render/terrain.h"
 #include "game/play/auto_move_and_rotate.h"
@@ -284,12 +285,9 @@ TerrainGround MakeTerrainGround(const TerrainEnvData& data) {
     const int n = std::max(2, data.samples);
     const glm::vec2 cell = data.size / static_cast<float>(n - 1);
     auto f = std::make_shared<HeightField>(HeightField::Flat(n, n, cell, 0.0f));
+    const std::vector<float> heights = data.Grid(n, n, cell);
     for (int z = 0; z < n; ++z)
-        for (int x = 0; x < n; ++x) {
-            const float wx = data.origin.x + static_cast<float>(x) * cell.x;
-            const float wz = data.origin.z + static_cast<float>(z) * cell.y;
-            f->At(x, z) = data.HeightAt(wx, wz) - data.origin.y;
-        }
+        for (int x = 0; x < n; ++x) f->At(x, z) = heights[static_cast<size_t>(z) * static_cast<size_t>(n) + static_cast<size_t>(x)] - data.origin.y;
     g.field = f;
     return g;
 }
@@ -302,7 +300,9 @@ GameObject* BuildTerrainEnvironment(Scene& scene, const TerrainEnvData& data, co
     terrain->AddComponent<TerrainCollider>()->SetHeightField(ground.field);
     HeightGrid grid = HeightGrid::Flat(ground.field->columns, ground.field->rows, ground.field->cellSize);
     grid.heights = ground.field->heights;
-    terrain->AddComponent<rb::Terrain>(std::move(grid), MakeTerrainGroundMaterial(Color(0.36f, 0.5f, 0.24f, 1.0f)));
+    auto* look = terrain->AddComponent<rb::Terrain>(std::move(grid), MakeTerrainGroundMaterial(Color(0.36f, 0.5f, 0.24f, 1.0f)));
+    // Its mesh is made while the level loads when anything will draw it, and never otherwise.
+    if (Renderer::Pictured(*look)) look->PrepareLook();
     int i = 0;
     for (const Placement& w : data.water) {
         const glm::vec3 c(w.position.x, ground.HeightAt(w.position.x, w.position.z) + w.position.y, w.position.z);

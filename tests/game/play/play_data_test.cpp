@@ -2,6 +2,7 @@
 // its name and a reason a person can act on.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -164,6 +165,31 @@ TEST_F(LevelFolder, LevelsAreNumberedWithoutGaps) {
     EXPECT_NE(LoadLevels(dir).error.find("parking: the folder is missing"), std::string::npos);
 }
 
+TEST_F(LevelFolder, ARunReadsOnlyItsOwnLevelButCountsAndChecksEveryFile) {
+    // Level 2 of the tracks is broken: a run of another level never reads it.
+    Write("tracks/level_02.json", "{ oops");
+    const LevelSet run = LoadLevelsFor(dir, 2, 3);
+    ASSERT_TRUE(run.ok()) << run.error;
+    for (int mode = 1; mode <= 4; ++mode) EXPECT_EQ(run.Count(mode), 10) << mode;
+    ASSERT_EQ(run.Levels(2).size(), 1u);
+    EXPECT_EQ(run.Levels(2)[0].number, 3);
+    EXPECT_EQ(run.Levels(2)[0].file, (dir / "stunt" / "level_03.json").string());
+    EXPECT_TRUE(run.Levels(1).empty() && run.Levels(3).empty() && run.Levels(4).empty());
+    // Its own level broken stops the run, as a full load would; a stored number past the list's
+    // end plays the last level, and one below it the first.
+    EXPECT_NE(LoadLevelsFor(dir, 1, 2).error.find("level_02.json: not valid JSON"), std::string::npos);
+    EXPECT_EQ(LoadLevelsFor(dir, 3, 42).Levels(3).at(0).number, 10);
+    EXPECT_EQ(LoadLevelsFor(dir, 4, 0).Levels(4).at(0).number, 1);
+    // No mode stored: the files are counted, none is read.
+    const LevelSet none = LoadLevelsFor(dir, 0, 1);
+    ASSERT_TRUE(none.ok()) << none.error;
+    for (int mode = 1; mode <= 4; ++mode) EXPECT_TRUE(none.Levels(mode).empty());
+    EXPECT_EQ(none.Count(1), 10);
+    // Gaps in the numbering are found whatever the run plays.
+    fs::remove(dir / "parking" / "level_05.json");
+    EXPECT_NE(LoadLevelsFor(dir, 1, 1).error.find("level_05.json: the file is missing"), std::string::npos);
+}
+
 TEST(TerrainShape, HillsRiseAndTheSurfaceRepeats) {
     TerrainEnvData t;
     t.roughness = 0.0f;
@@ -173,6 +199,36 @@ TEST(TerrainShape, HillsRiseAndTheSurfaceRepeats) {
     t.roughness = 0.5f;
     EXPECT_EQ(t.HeightAt(33.3f, -71.2f), t.HeightAt(33.3f, -71.2f));
     EXPECT_LE(std::abs(t.HeightAt(200, 200)), 0.5f);
+}
+
+TEST(TerrainShape, TheGridHoldsHeightAtToTheBit) {
+    // The shipped terrain and a small one with a river through a hill and a hollow: the grid the
+    // terrain is built from must be the surface the levels are placed on.
+    TerrainEnvData small;
+    small.origin = glm::vec3(-100, 2, -80);
+    small.size = glm::vec2(200, 160);
+    small.hills = {{glm::vec2(0, 0), 30.0f, 12.0f}, {glm::vec2(60, -40), 8.0f, -4.0f}, {glm::vec2(-900, 0), 10.0f, 5.0f}};
+    small.rivers = {RiverData{{glm::vec2(-100, -70), glm::vec2(0, 5), glm::vec2(100, 30)}, 12.0f, 2.5f}};
+    const LevelSet shipped = LoadLevels(Assets() / "levels");
+    ASSERT_TRUE(shipped.ok()) << shipped.error;
+    for (const TerrainEnvData* t : {static_cast<const TerrainEnvData*>(&shipped.terrain), static_cast<const TerrainEnvData*>(&small)}) {
+        const int n = t->samples;
+        const glm::vec2 cell = t->size / static_cast<float>(n - 1);
+        const std::vector<float> grid = t->Grid(n, n, cell);
+        ASSERT_EQ(grid.size(), static_cast<size_t>(n * n));
+        int differ = 0;
+        for (int z = 0; z < n; ++z)
+            for (int x = 0; x < n; ++x) {
+                const float h = t->HeightAt(t->origin.x + static_cast<float>(x) * cell.x, t->origin.z + static_cast<float>(z) * cell.y);
+                differ += std::memcmp(&h, &grid[static_cast<size_t>(z * n + x)], sizeof h) != 0;
+            }
+        EXPECT_EQ(differ, 0);
+    }
+    // The river is cut into the small one, its full depth on its centre line, nothing far from it.
+    TerrainEnvData dry = small;
+    dry.rivers.clear();
+    EXPECT_NEAR(dry.HeightAt(0, 5) - small.HeightAt(0, 5), 2.5f, 1e-4f);
+    EXPECT_EQ(dry.HeightAt(60, -60), small.HeightAt(60, -60));
 }
 
 }  // namespace

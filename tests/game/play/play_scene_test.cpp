@@ -234,6 +234,30 @@ TEST_F(PlaySceneTest, EachModeStartsOnItsLevel) {
     }
 }
 
+TEST_F(PlaySceneTest, ARunBuildsItsOwnLevelAndTheTerrainOnlyWhereItStands) {
+    struct Case {
+        int mode, level;
+        bool terrain;
+    };
+    for (const Case c : {Case{2, 3, true}, Case{3, 1, false}}) {
+        SCOPED_TRACE(c.mode);
+        Restart();
+        Open(c.mode, c.level);
+        ASSERT_NE(h, nullptr) << PlayDataErrorOf(engine->activeScene());
+        for (int mode = 1; mode <= 4; ++mode)
+            for (int level = 1; level <= 10; ++level)
+                EXPECT_EQ(Named(PlayLevelObjectName(mode, level)) != nullptr, mode == c.mode && level == c.level)
+                    << PlayLevelObjectName(mode, level);
+        // The lists keep every level's place, so the stored number still picks its entry.
+        const auto* pc = h->AllPickUpTruck[0]->GetComponent<PickupTruckplayerController>();
+        const auto& list = c.mode == 2 ? pc->StuntLevels : pc->SplineRoadLevel;
+        ASSERT_EQ(list.size(), 10u);
+        EXPECT_EQ(list[static_cast<size_t>(c.level - 1)].get(), Named(PlayLevelObjectName(c.mode, c.level)));
+        EXPECT_EQ(Named("Terrain") != nullptr, c.terrain);
+        EXPECT_EQ(h->TerrainEnvironment->name(), "TerrainEnvironment");
+    }
+}
+
 TEST_F(PlaySceneTest, ABadDataFileStopsTheRunWithItsReason) {
     const fs::path dir = fs::temp_directory_path() / "rb-bad-assets";
     fs::remove_all(dir);
