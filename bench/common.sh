@@ -17,8 +17,31 @@ export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 data_root=$work
 if [ -d /dev/shm ] && [ -w /dev/shm ]; then data_root=$(mktemp -d -p /dev/shm rb-bench-XXXXXX); fi
 fresh_data() { mktemp -d -p "$data_root"; }
-cleanup_data() { [ "$data_root" != "$work" ] && rm -rf "$data_root"; rm -rf "$work"; }
+xvfb_pid=
+cleanup_data() {
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2> /dev/null && wait "$xvfb_pid" 2> /dev/null
+    [ "$data_root" != "$work" ] && rm -rf "$data_root"
+    rm -rf "$work"
+}
 trap cleanup_data EXIT
+
+# need_display: a display for windowed runs, a private Xvfb one when there is none (stopped on
+# exit). False when neither is to be had.
+need_display() {
+    [ -n "${DISPLAY:-}" ] && return 0
+    command -v Xvfb > /dev/null || return 1
+    for n in $(seq 90 99); do
+        [ -e /tmp/.X$n-lock ] && continue
+        Xvfb :$n -screen 0 1280x720x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
+        xvfb_pid=$!
+        export DISPLAY=:$n
+        sleep 1
+        if kill -0 "$xvfb_pid" 2> /dev/null; then return 0; fi
+        xvfb_pid=
+        unset DISPLAY
+    done
+    return 1
+}
 
 # record KEY VALUE UNIT: one result for the table.
 record() { printf '%s\t%s\t%s\n' "$1" "$2" "$3" >> "$tsv"; echo "  $1 = $2 $3"; }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # run-startup.sh BUILD_DIR SHORT: time from starting the process to the first frame in which the main
 # menu's panel is up and takes clicks, as a returning player starts the game (straight into the
-# menu), headless and offscreen; beside it, the process that only prints its help (loading the
+# menu), headless, offscreen and in a window (a private Xvfb display when there is none); beside it, the process that only prints its help (loading the
 # program and its libraries). The script's step lines reach the pipe line by line (stdbuf), and the
 # line of the step after "wait-for Mainpanel" and one frame marks the moment. Also the same start
 # through the consent scene, whose loading screen lasts five seconds of the game's clock by design.
@@ -51,4 +51,9 @@ record "help:rss_mib" "$(kib_to_mib "$(printf '%s\n' "${help_rss[@]}" | median)"
 
 time_to_menu headless --headless --start-scene MainScene
 time_to_menu offscreen --offscreen --start-scene MainScene
+if need_display; then
+    time_to_menu windowed --start-scene MainScene
+else
+    echo "windowed: no display and no Xvfb; not measured" >&2
+fi
 runs=1 time_to_menu consent_headless --headless

@@ -1,7 +1,8 @@
 // Wheel tracks on GL in an offscreen surface (llvmpipe here): one stamp of the game's brush into the
 // 1024 x 1024 float splat map, drawn inside its rectangle only, against a plain copy of the whole map
 // and against stamping by two whole-map passes. Every timed step ends with glFinish, so the times are
-// the device's work. A frame of a four-wheel truck is four marks; times are given per mark or copy.
+// the device's work. A frame of a four-wheel truck is four marks: the stamps are timed a whole frame
+// at a time (all four wheels), the copies one copy at a time.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -93,11 +94,11 @@ void BM_GroundStampVersusFullCopy(benchmark::State& state) {
     for (auto _ : state) {
         const double s = Seconds(stampFrame);
         copy.push_back(Seconds(copies) / kCopiesPerWait * 1000.0);
-        stamp.push_back(s / kWheels * 1000.0);
+        stamp.push_back(s * 1000.0);
         state.SetIterationTime(s);  // the stamps' time: the copies beside them are the yardstick
     }
     const double ms = Median(stamp), full = Median(copy);
-    state.counters["stamp_ms"] = ms;
+    state.counters["frame_ms"] = ms;  // the four wheels' marks of one frame
     state.counters["copy_ms"] = full;
     state.counters["share_pct"] = full > 0.0 ? 100.0 * ms / full : 0.0;
     state.counters["brush_texels"] = size * kMap;

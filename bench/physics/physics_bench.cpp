@@ -2,8 +2,10 @@
 // pieces, and the speed of a headless 260-second drive as a multiple of real time.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <vector>
 
 #include "engine/vehicle/player_vehicles.h"
 #include "tests/engine/vehicle/test_truck.h"
@@ -60,7 +62,9 @@ void BM_PhysicsStepOneTruck(benchmark::State& state) {
 }
 BENCHMARK(BM_PhysicsStepOneTruck)->Unit(benchmark::kMicrosecond);
 
+// Each iteration is a whole drive; the counters are the drives' medians, not the last one's figures.
 void BM_HeadlessDrive260s(benchmark::State& state) {
+    std::vector<double> speeds, paths;
     for (auto _ : state) {
         state.PauseTiming();
         Level level(60.0);
@@ -76,9 +80,16 @@ void BM_HeadlessDrive260s(benchmark::State& state) {
             last = p;
         }
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        state.counters["x_realtime"] = 260.0 / wall;
-        state.counters["path_m"] = path;
+        speeds.push_back(260.0 / wall);
+        paths.push_back(path);
     }
+    auto median = [](std::vector<double> v) {
+        if (v.empty()) return 0.0;
+        std::sort(v.begin(), v.end());
+        return v.size() % 2 ? v[v.size() / 2] : 0.5 * (v[v.size() / 2 - 1] + v[v.size() / 2]);
+    };
+    state.counters["x_realtime"] = median(speeds);
+    state.counters["path_m"] = median(paths);
 }
 BENCHMARK(BM_HeadlessDrive260s)->Unit(benchmark::kMillisecond)->Iterations(3);
 
