@@ -24,7 +24,7 @@
 #include "engine/audio/wav_file.h"
 #include "engine/core/engine.h"
 #include "engine/input/input.h"
-#include "engine/platform/sdl_runtime.h"
+#include "app/display.h"
 #include "engine/render/renderer.h"
 #include "engine/vehicle/driving_input_bridge.h"
 #include "engine/prefs/prefs.h"
@@ -236,7 +236,7 @@ int RunGame(const Options& opt) {
     RegisterPlaceholderScenes(engine);
 
     // The window, or the offscreen surface, with the renderer, sound and input devices.
-    std::unique_ptr<SdlRuntime> runtime;
+    std::unique_ptr<Display> runtime;
     if (!opt.headless) {
         RuntimeDesc desc;
         desc.mode = windowed ? DisplayMode::Windowed : DisplayMode::Offscreen;
@@ -246,7 +246,7 @@ int RunGame(const Options& opt) {
         desc.window.fullscreen = windowed && stored.fullscreen;
         desc.sound = opt.audioOut.empty();  // a recording takes the place of the device
         std::string why;
-        runtime = SdlRuntime::Start(engine, desc, &why);
+        runtime = Display::Start(engine, desc, &why);
         if (!runtime) {
             std::fprintf(stderr, "ridgeback: cannot open the %s: %s%s\n", windowed ? "window" : "offscreen surface",
                          why.c_str(), windowed ? " (try --headless or --offscreen)" : "");
@@ -273,7 +273,7 @@ int RunGame(const Options& opt) {
     auto lastFrame = std::chrono::steady_clock::now();
     // With vsync the swap itself waits for the display, and sleeping as well would miss every other
     // refresh; the short floor only keeps a hidden window (whose swaps may not wait) from spinning.
-    const bool vsync = windowed && runtime && runtime->window() && runtime->window()->vsync();
+    const bool vsync = windowed && runtime && runtime->vsync();
     const auto framePace = std::chrono::microseconds(vsync ? 4000 : 16667);
     std::function<bool()> frame = [&engine, &runtime, windowed, &lastFrame, framePace] {
         if (runtime && !runtime->PumpEvents()) return false;
