@@ -57,12 +57,13 @@ double Seconds(F&& f) {
 }
 
 // A frame of a four-wheel truck's marks, and whole-map copies, timed in turn in the same run so the
-// share is measured under the same load. The device is waited for after each frame, as a running
-// game is when it shows the frame. Args: the ground's width in metres (the brush is a tyre's width,
+// share is measured under the same load. Both are timed kPerWait at a time between two waits for
+// the device (a running game waits once a frame, for everything the frame drew): one wait each
+// would mostly time the wait, the same fixed cost whatever the work. Args: the ground's width in metres (the brush is a tyre's width,
 // never under a texel) and whether the frame's marks go in one draw (the game's way) or a stamp each.
 // On the play scene's 1000 m terrain the tyres lie within a few texels of each other, so a stamp
 // each would need a draw and a copy back of its own.
-constexpr int kCopiesPerWait = 4;
+constexpr int kPerWait = 4;
 
 void BM_GroundStampVersusFullCopy(benchmark::State& state) {
     Offscreen o;
@@ -75,25 +76,27 @@ void BM_GroundStampVersusFullCopy(benchmark::State& state) {
     auto a = RenderTexture::Create(kMap, kMap, 0, TextureFormat::RGBA32F);
     auto b = RenderTexture::Create(kMap, kMap, 0, TextureFormat::RGBA32F);
     Wheels wheels{metres};
-    auto stampFrame = [&] {
-        const std::vector<glm::vec2> marks = wheels.Next();
-        if (together) StampBrushMarks(*map, brush, marks, size, 0.06f);
-        else
-            for (const glm::vec2& uv : marks) StampBrush(*map, brush, uv, size, 0.06f);
+    auto stampFrames = [&] {
+        for (int f = 0; f < kPerWait; ++f) {
+            const std::vector<glm::vec2> marks = wheels.Next();
+            if (together) StampBrushMarks(*map, brush, marks, size, 0.06f);
+            else
+                for (const glm::vec2& uv : marks) StampBrush(*map, brush, uv, size, 0.06f);
+        }
         o.renderer().Finish();
     };
     auto copies = [&] {
-        for (int i = 0; i < kCopiesPerWait; ++i) o.renderer().Blit(i % 2 ? b.get() : a.get(), i % 2 ? *a : *b);
+        for (int i = 0; i < kPerWait; ++i) o.renderer().Blit(i % 2 ? b.get() : a.get(), i % 2 ? *a : *b);
         o.renderer().Finish();
     };
     for (int i = 0; i < 5; ++i) {  // programs compiled, textures made
-        stampFrame();
+        stampFrames();
         copies();
     }
     std::vector<double> stamp, copy;
     for (auto _ : state) {
-        const double s = Seconds(stampFrame);
-        copy.push_back(Seconds(copies) / kCopiesPerWait * 1000.0);
+        const double s = Seconds(stampFrames) / kPerWait;
+        copy.push_back(Seconds(copies) / kPerWait * 1000.0);
         stamp.push_back(s * 1000.0);
         state.SetIterationTime(s);  // the stamps' time: the copies beside them are the yardstick
     }
@@ -103,7 +106,7 @@ void BM_GroundStampVersusFullCopy(benchmark::State& state) {
     state.counters["share_pct"] = full > 0.0 ? 100.0 * ms / full : 0.0;
     state.counters["brush_texels"] = size * kMap;
 }
-// Each iteration also makes four whole-map copies, so the count is kept small.
+// Each iteration makes four frames of stamps and four whole-map copies, so the count is kept small.
 BENCHMARK(BM_GroundStampVersusFullCopy)
     ->ArgsProduct({{1000, 200}, {1, 0}})
     ->ArgNames({"ground_m", "together"})
