@@ -1,5 +1,7 @@
 #include "engine/audio/audio_clip.h"
 
+#include <algorithm>
+
 #include <cmath>
 #include <stdexcept>
 
@@ -47,7 +49,23 @@ std::shared_ptr<const AudioClip> AudioClip::Stream(std::string name, double seco
     return c;
 }
 
+std::shared_ptr<const AudioClip> AudioClip::Deferred(std::string name, int channels, int frequency, int64_t frames,
+                                                     std::function<std::vector<float>()> render) {
+    Check(name, channels, frequency, 0.0);
+    std::shared_ptr<AudioClip> c(new AudioClip(std::move(name), channels, frequency, std::max<int64_t>(frames, 0)));
+    c->render_ = std::move(render);
+    c->deferred_ = true;
+    return c;
+}
+
 float AudioClip::Sample(int64_t frame, int channel) const {
+    if (deferred_)
+        std::call_once(rendered_, [this] {
+            if (render_) data_ = render_();
+            render_ = nullptr;
+            // Whatever the renderer made, the clip keeps the length it announced.
+            data_.resize(static_cast<size_t>(frames_ * channels_), 0.0f);
+        });
     if (frame < 0 || frame >= frames_ || channel < 0 || channel >= channels_) return 0.0f;
     if (generator_) return generator_(frame, channel);
     return data_[static_cast<size_t>(frame * channels_ + channel)];

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,11 @@ public:
     // arguments.
     static std::shared_ptr<const AudioClip> Stream(std::string name, double seconds, int channels, int frequency,
                                                    Generator generator);
+    // `frames` frames that `render` makes (interleaved, as FromSamples takes them) the first time
+    // anything reads them, once, from whichever thread reads first: a game's sounds cost a run only
+    // when it plays them, and a headless run plays none.
+    static std::shared_ptr<const AudioClip> Deferred(std::string name, int channels, int frequency, int64_t frames,
+                                                     std::function<std::vector<float>()> render);
 
     const std::string& name() const { return name_; }
     int channels() const { return channels_; }
@@ -43,8 +49,12 @@ private:
     int channels_;
     int frequency_;
     int64_t frames_;
-    std::vector<float> data_;
+    mutable std::vector<float> data_;
     Generator generator_;
+    // A deferred clip's renderer, run once (then let go) by the first read.
+    mutable std::function<std::vector<float>()> render_;
+    mutable std::once_flag rendered_;
+    bool deferred_ = false;
 };
 
 }  // namespace rb

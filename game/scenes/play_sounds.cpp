@@ -23,17 +23,22 @@ constexpr float kDt = 1.0f / kRate;
 using Clip = std::shared_ptr<const AudioClip>;
 
 // A clip from a function that fills its samples; its first and last milliseconds are faded so it
-// starts and ends at rest whatever the sound does there.
+// starts and ends at rest whatever the sound does there. The samples are made the first time the
+// clip plays: making them all took a level's build some 400 M instructions, which a headless run,
+// that plays nothing, paid before its first frame.
 Clip Make(const char* name, double seconds, const std::function<void(std::vector<float>&)>& fill) {
-    std::vector<float> x(static_cast<size_t>(seconds * kRate), 0.0f);
-    fill(x);
-    const size_t fade = std::min<size_t>(x.size() / 2, kRate / 200);  // 5 ms
-    for (size_t i = 0; i < fade; ++i) {
-        const float g = dsp::SmoothStep(0.0f, static_cast<float>(fade), static_cast<float>(i));
-        x[i] *= g;
-        x[x.size() - 1 - i] *= g;
-    }
-    return AudioClip::FromSamples(name, 1, kRate, std::move(x));
+    const size_t n = static_cast<size_t>(seconds * kRate);
+    return AudioClip::Deferred(name, 1, kRate, static_cast<int64_t>(n), [n, fill] {
+        std::vector<float> x(n, 0.0f);
+        fill(x);
+        const size_t fade = std::min<size_t>(x.size() / 2, kRate / 200);  // 5 ms
+        for (size_t i = 0; i < fade; ++i) {
+            const float g = dsp::SmoothStep(0.0f, static_cast<float>(fade), static_cast<float>(i));
+            x[i] *= g;
+            x[x.size() - 1 - i] *= g;
+        }
+        return x;
+    });
 }
 
 float Time(size_t i) { return static_cast<float>(i) * kDt; }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <cmath>
 #include <vector>
 
@@ -354,6 +356,27 @@ TEST(AudioClip, ClipsFromSamplesAndGenerators) {
 
     EXPECT_THROW(AudioClip::FromSamples("bad", 0, 100, {}), std::invalid_argument);
     EXPECT_THROW(AudioClip::Generate("bad", -1.0, 1, 100, nullptr), std::invalid_argument);
+}
+
+TEST(AudioClip, ADeferredClipRendersOnceOnItsFirstReadAndKeepsItsLength) {
+    int renders = 0;
+    auto d = AudioClip::Deferred("later", 2, 100, 3, [&renders] {
+        ++renders;
+        return std::vector<float>{1, 2, 3, 4, 5};  // a frame short: the rest is silence
+    });
+    EXPECT_EQ(d->samples(), 3);
+    EXPECT_DOUBLE_EQ(d->length(), 0.03);
+    EXPECT_EQ(renders, 0) << "nothing read it yet";
+    // Read from two threads at once: one render, the same samples for both.
+    float a = 0.0f, b = 0.0f;
+    std::thread t([&] { a = d->Sample(2, 0); });
+    b = d->Sample(2, 0);
+    t.join();
+    EXPECT_EQ(a, 5.0f);
+    EXPECT_EQ(b, 5.0f);
+    EXPECT_EQ(d->Sample(2, 1), 0.0f);
+    EXPECT_EQ(d->Sample(0, 1), 2.0f);
+    EXPECT_EQ(renders, 1);
 }
 
 }  // namespace
