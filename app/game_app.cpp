@@ -39,6 +39,8 @@
 #include "game/services/service_hooks.h"
 // menu: "MainScene", see the marked block in RunGame
 #include "game/scenes/main_scene.h"
+#include "engine/render/ui_pass.h"
+#include "engine/ui/layout_check.h"
 #include "engine/ui/ui_system.h"
 // play: "PlayScene" and the autopilot, see the marked block in RunGame
 #include "app/autopilot_run.h"
@@ -340,6 +342,14 @@ int RunGame(const Options& opt) {
         std::string why;
         if (Renderer::Current().Screenshot(s.args[0], &why)) return std::string();
         return "screenshot " + s.args[0] + ": " + why + " (pictures need --offscreen or a window)";
+    };
+    // Headless too: the check reads the UI's rectangles and measures text with the fonts, no pixels.
+    hooks.extra["check-layout"] = [&engine](const Step&) {
+        const LayoutReport r = CheckLayout(engine.System<UiSystem>(), MeasureUiText);
+        std::cout << "check-layout: " << r.texts << " texts, " << r.controls << " controls\n";
+        std::string why;
+        for (const std::string& p : r.problems) why += (why.empty() ? "" : "; ") + p;
+        return why;
     };
     if (!opt.script.empty()) {
         ScriptRunner runner(engine, std::move(hooks), std::cout);

@@ -127,6 +127,7 @@ std::span<const Verb> Verbs() {
         {"ads",             1, 1,  true,  CheckAds,       &R::Extra},
         {"network",         1, 1,  true,  CheckNetwork,   &R::Extra},
         {"screenshot",      1, 1,  false, NoCheck,        &R::Extra},
+        {"check-layout",    0, 0,  false, NoCheck,        &R::Extra},
         {"quit",            0, 0,  false, NoCheck,        &R::Quit},
     };
     return kVerbs;

@@ -83,6 +83,33 @@ std::shared_ptr<Sprite> MakeSprite(std::shared_ptr<Texture> texture, const UiRec
     return s;
 }
 
+void UiTextSpans(const Text& text, float unit, std::vector<TextSpan>& spans, TextBlock& block) {
+    spans.clear();
+    for (const TextRun& run : text.Runs()) {
+        TextSpan s;
+        s.text = run.text;
+        s.color = run.color;
+        s.bold = run.bold;
+        s.italic = run.italic;
+        s.size = run.size > 0 ? static_cast<float>(run.size) * unit : 0.0f;
+        spans.push_back(std::move(s));
+    }
+    block = TextBlock{};
+    block.size = std::max(1.0f, static_cast<float>(text.fontSize) * unit);
+    block.alignH = AlignH(text.alignment);
+    block.alignV = AlignV(text.alignment);
+}
+
+glm::vec2 MeasureUiText(const Text& text, const UiRect& rect, glm::vec2 unit) {
+    FontLibrary& fonts = FontLibrary::Shared();
+    if (!fonts.loaded()) return glm::vec2(0.0f);
+    std::vector<TextSpan> spans;
+    TextBlock block;
+    UiTextSpans(text, unit.y, spans, block);
+    // The same width the pass breaks lines at.
+    return fonts.Measure(spans, block, block.wrap ? std::max(rect.width, 1.0f) : 1e9f);
+}
+
 UiPass::UiPass() = default;
 
 // The engine frees its systems in no set order, so the pass leaves the renderer's layer alone: both
@@ -147,20 +174,8 @@ void UiPass::Build(OverlayBatch& batch, glm::ivec2 screen) {
         } else if (const auto* text = dynamic_cast<const Text*>(&g)) {
             if (!fonts.loaded()) continue;
             std::vector<TextSpan> spans;
-            const float unit = item.unit.y;
-            for (const TextRun& run : text->Runs()) {
-                TextSpan s;
-                s.text = run.text;
-                s.color = run.color;
-                s.bold = run.bold;
-                s.italic = run.italic;
-                s.size = run.size > 0 ? static_cast<float>(run.size) * unit : 0.0f;
-                spans.push_back(std::move(s));
-            }
             TextBlock block;
-            block.size = std::max(1.0f, static_cast<float>(text->fontSize) * unit);
-            block.alignH = AlignH(text->alignment);
-            block.alignV = AlignV(text->alignment);
+            UiTextSpans(*text, item.unit.y, spans, block);
             fonts.Draw(batch, spans, block, toOverlay(item.rect));
         }
     }

@@ -23,6 +23,12 @@ struct UiTextures {
 std::shared_ptr<Sprite> MakeSprite(std::shared_ptr<Texture> texture, std::string name = {});
 std::shared_ptr<Sprite> MakeSprite(std::shared_ptr<Texture> texture, const UiRect& region, std::string name = {});
 
+// The spans and text block a label is drawn with, at `unit` screen pixels per canvas unit.
+void UiTextSpans(const Text& text, float unit, std::vector<TextSpan>& spans, TextBlock& block);
+// The size a label takes when the pass draws it in `rect` (screen pixels, lines broken at its width):
+// its widest line and the height of its lines. Zero when no font could be read.
+glm::vec2 MeasureUiText(const Text& text, const UiRect& rect, glm::vec2 unit);
+
 // Looks the UI draws with, for the pressed and disabled states of buttons and sliders.
 struct UiLook {
     glm::vec4 pressedTint{0.78f, 0.78f, 0.78f, 1.0f};

@@ -5,6 +5,7 @@
 #include "engine/sdk/ads/ads.h"
 #include "engine/sdk/overlay.h"
 #include "engine/sdk/stand_ins.h"
+#include "engine/ui/layout_check.h"
 #include "engine/ui/ui_factory.h"
 
 namespace rb::sdk {
@@ -129,6 +130,7 @@ GameObject* AdNetwork::MakeBannerObject(const BannerView& view) {
     GameObject* g = MakeImage(*canvas, name, {anchor, {320.0f, 50.0f}}, glm::vec4(0.97f, 0.97f, 0.9f, 1.0f));
     // Banners inform; they never take the pointer, and no control of the game lies under a slot.
     g->GetComponent<Image>()->raycastTarget = false;
+    g->SetTag(std::string(kBannerTag));  // what the layout check keeps controls clear of
     auto* rt = g->GetComponent<RectTransform>();
     std::string label;
     if (view.size_.kind == AdSize::Kind::AnchoredAdaptive) {

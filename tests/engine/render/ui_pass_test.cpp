@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "engine/input/input.h"
 #include "engine/platform/sdl_runtime.h"
 #include "engine/render/font.h"
 #include "engine/render/renderer.h"
 #include "engine/render/ui_pass.h"
+#include "engine/ui/layout_check.h"
 #include "engine/ui/ui_factory.h"
 
 using namespace rb;
@@ -222,3 +224,89 @@ TEST(UiPass, OffscreenPanelScreenshot) {
 }
 
 }  // namespace
+
+// The layout check on small screens built for it: each case names what the check must report (or
+// nothing), with the real fonts measuring the labels.
+TEST(LayoutCheck, ReportsTouchingControlsClippedLabelsAndBannersOverControls) {
+    if (!FontLibrary::Shared().loaded()) GTEST_SKIP() << FontLibrary::Shared().loadError();
+    struct Case {
+        const char* what;
+        std::function<void(GameObject& canvas)> build;
+        std::vector<std::string> problems;  // substrings, one per expected problem, in order
+        int texts, controls;
+    };
+    auto button = [](GameObject& c, const char* name, glm::vec2 at, glm::vec2 size, const char* label, int font = 24) {
+        GameObject* b = MakeButton(c, name, {{0.5f, 0.5f}, size, at}, label);
+        b->GetComponentInChildren<Text>(true)->fontSize = font;
+        return b;
+    };
+    const std::vector<Case> cases = {
+        {"two buttons a gap apart",
+         [&](GameObject& c) {
+             button(c, "Yes", {-110, 0}, {200, 60}, "YES");
+             button(c, "No", {110, 0}, {200, 60}, "NO");
+         },
+         {}, 2, 2},
+        {"two buttons whose edges meet",
+         [&](GameObject& c) {
+             button(c, "Yes", {-100, 0}, {200, 60}, "YES");
+             button(c, "No", {100, 0}, {200, 60}, "NO");
+         },
+         {"Yes and No touch"}, 2, 2},
+        {"two tiles that overlap",
+         [&](GameObject& c) {
+             button(c, "Lev1", {-50, 0}, {120, 110}, "1");
+             button(c, "Lev2", {50, 0}, {120, 110}, "2");
+         },
+         {"Lev1 and Lev2 overlap"}, 2, 2},
+        {"a label too wide for its button",
+         [&](GameObject& c) { button(c, "OnBuyPickup_CoinsClick", {0, 0}, {120, 60}, "BUY_WITH_COINS", 24); },
+         {"OnBuyPickup_CoinsClick/Label overflows its rectangle"}, 1, 1},
+        {"a label wider than the control it labels",
+         [&](GameObject& c) {
+             GameObject* b = button(c, "BuyButton", {0, 0}, {100, 50}, "");
+             MakeText(*b, "Caption", {{0.5f, 0.5f}, {300, 40}, {0, 0}}, "UNLOCK THIS TRUCK", 24);
+         },
+         {"BuyButton/Caption runs past its control BuyButton"}, 1, 1},
+        {"wrapped lines taller than the label",
+         [&](GameObject& c) { MakeText(c, "Notice", {{0.5f, 0.5f}, {120, 30}, {0, 0}}, "one two three four", 24); },
+         {"Canvas/Notice overflows its rectangle"}, 1, 0},
+        {"touching buttons under an open dialog's backdrop, a label clipped below it",
+         [&](GameObject& c) {
+             button(c, "Yes", {-100, 0}, {200, 60}, "YES");
+             button(c, "No", {100, 0}, {200, 60}, "NO");
+             MakeText(c, "Price", {{0.5f, 0.8f}, {20, 20}, {0, 0}}, "Price 20000", 24);
+             MakePanel(c, "Unlock_Panel", {0, 0, 0, 0.7f});
+             button(*c.scene().engine().Find("Unlock_Panel"), "CloseCondition", {0, -200}, {160, 50}, "CLOSE");
+         },
+         {}, 1, 1},
+        {"a notice over the buttons does not shield them",
+         [&](GameObject& c) {
+             button(c, "Yes", {-100, 0}, {200, 60}, "YES");
+             button(c, "No", {100, 0}, {200, 60}, "NO");
+             MakePanel(c, "CongoPopUp", {0, 0, 0, 0.2f}, false);
+         },
+         {"Yes and No touch"}, 2, 2},
+        {"a control under a banner that shows, and one clear of it",
+         [&](GameObject& c) {
+             button(c, "Home", {0, -320}, {200, 60}, "HOME");
+             button(c, "Next", {300, 0}, {200, 60}, "NEXT");
+             GameObject* banner = MakeImage(c, "SdkBanner1", {{0.5f, 0.0f}, {320, 50}, {0, 0}}, glm::vec4(1));
+             banner->GetComponent<Image>()->raycastTarget = false;
+             banner->SetTag(std::string(kBannerTag));
+             MakeText(*banner, "SdkBanner1Label", {{0.5f, 0.5f}, {300, 40}, {0, 0}}, "Test banner", 18);
+         },
+         {"Home lies under the banner SdkBanner1"}, 2, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Engine engine;
+        GameObject* canvas = MakeCanvas(engine.activeScene(), "Canvas");
+        c.build(*canvas);
+        const LayoutReport r = CheckLayout(engine.System<UiSystem>(), MeasureUiText);
+        EXPECT_EQ(r.texts, c.texts);
+        EXPECT_EQ(r.controls, c.controls);
+        ASSERT_EQ(r.problems.size(), c.problems.size()) << (r.problems.empty() ? "" : r.problems[0]);
+        for (size_t i = 0; i < c.problems.size(); ++i) EXPECT_NE(r.problems[i].find(c.problems[i]), std::string::npos) << r.problems[i];
+    }
+}
