@@ -1,6 +1,7 @@
 #include "engine/render/ui_pass.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <mutex>
 
@@ -42,6 +43,46 @@ TextAlignV AlignV(TextAnchor a) {
         default: return TextAlignV::Bottom;
     }
 }
+// A white disc with a soft edge, whose quarters round the corners of panels and buttons.
+std::shared_ptr<Texture> CornerDisc() {
+    static const std::shared_ptr<Texture> disc = [] {
+        constexpr int kSide = 64;
+        Bitmap img(kSide, kSide);
+        const float r = kSide * 0.5f;
+        for (int y = 0; y < kSide; ++y)
+            for (int x = 0; x < kSide; ++x) {
+                const float d = std::hypot(static_cast<float>(x) + 0.5f - r, static_cast<float>(y) + 0.5f - r);
+                const float a = std::clamp(r - d, 0.0f, 1.0f);
+                img.SetPixel(x, y, {255, 255, 255, static_cast<uint8_t>(std::lround(a * 255.0f))});
+            }
+        auto t = Texture::FromBitmap(img);
+        t->name = "ui corner";
+        t->SetWrapMode(WrapMode::Clamp);
+        t->SetMipmaps(false);
+        return t;
+    }();
+    return disc;
+}
+
+// A filled rectangle with rounded corners, in pieces that never overlap, so a see-through colour
+// blends once everywhere.
+void RoundedQuad(OverlayBatch& batch, const OverlayRect& r, float radius, const glm::vec4& color) {
+    const float k = std::min({radius, r.width * 0.5f, r.height * 0.5f});
+    if (k < 0.5f) {
+        batch.Quad(r, color);
+        return;
+    }
+    const std::shared_ptr<Texture> disc = CornerDisc();
+    batch.Quad({r.x + k, r.y, r.width - 2 * k, r.height}, color);
+    batch.Quad({r.x, r.y + k, k, r.height - 2 * k}, color);
+    batch.Quad({r.x + r.width - k, r.y + k, k, r.height - 2 * k}, color);
+    // Each corner takes the quarter of the disc whose centre sits at the corner's inner point.
+    batch.Quad({r.x, r.y, k, k}, color, disc, {0.0f, 0.5f, 0.5f, 1.0f});
+    batch.Quad({r.x + r.width - k, r.y, k, k}, color, disc, {0.5f, 0.5f, 1.0f, 1.0f});
+    batch.Quad({r.x, r.y + r.height - k, k, k}, color, disc, {0.0f, 0.0f, 0.5f, 0.5f});
+    batch.Quad({r.x + r.width - k, r.y + r.height - k, k, k}, color, disc, {0.5f, 0.0f, 1.0f, 0.5f});
+}
+
 }  // namespace
 
 unsigned UiTextures::Register(std::shared_ptr<Texture> texture) {
@@ -163,7 +204,8 @@ void UiPass::Build(OverlayBatch& batch, glm::ivec2 screen) {
                     }
                 }
             }
-            batch.Quad(r, color, tex, uv);
+            if (!tex && img->cornerRadius > 0.0f) RoundedQuad(batch, r, img->cornerRadius * item.unit.y, color);
+            else batch.Quad(r, color, tex, uv);
             if (const auto* slider = g.GetComponent<Slider>(); slider && &slider->gameObject() == &g.gameObject()) {
                 glm::vec4 tint(1.0f);
                 if (!slider->interactable()) tint = look.disabledTint;

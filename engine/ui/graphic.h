@@ -44,6 +44,9 @@ class Image : public Graphic {
 public:
     std::shared_ptr<const Sprite> sprite;
     bool preserveAspect = false;
+    // Rounded corners, in canvas units (a plain fill only; a sprite keeps its own shape). The
+    // rectangle, and so the pointer's area, stays the whole rectangle.
+    float cornerRadius = 0.0f;
 };
 
 enum class TextAnchor {

@@ -75,6 +75,11 @@ MedalTimes PlayHud::CurrentMedals() const {
 }
 
 void PlayHud::Update() {
+    if (SoundOnIcon && SoundOffIcon) {
+        const bool off = Prefs::HasKey("Sound") && Prefs::GetString("Sound") == "Off";
+        if (SoundOffIcon->activeSelf() != off) SoundOffIcon->SetActive(off);
+        if (SoundOnIcon->activeSelf() == off) SoundOnIcon->SetActive(!off);
+    }
     PickUpTruckPlayHandler* play = Play.get();
     if (!play) return;
     GameObject* truck = play->ChosenTruck();

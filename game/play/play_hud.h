@@ -35,6 +35,8 @@ public:
     // The on-screen driving controls (pedals, steering, the engine switch), shown or hidden by the
     // "On-screen controls" choice stored under kOnScreenControlsKey.
     std::vector<Ref<GameObject>> OnScreenControls;
+    // The sound button's two pictures: the one that matches the stored "Sound" shows.
+    Ref<GameObject> SoundOnIcon, SoundOffIcon;
     // The course map (`MiniMap`), north-up: the level's own outline drawn once by the builder; the
     // checkpoints still to take, in route order, and the truck (a dot with a tick ahead of it) kept
     // here. `MapOrigin` and `MapScale` turn world x, z into the map's units from its lower-left corner.

@@ -4,6 +4,7 @@
 
 #include "engine/input/key_bindings.h"
 #include "engine/ui/ui_factory.h"
+#include "game/scenes/ui_style.h"
 #include "game/menu/controls_screen.h"
 #include "game/menu/pickup_truck_main_handler.h"
 
@@ -29,6 +30,7 @@ GameObject* Button(GameObject& parent, std::string name, const UiPlace& place, s
                    PickupTruckMainHandler* menu, std::function<void()> action, glm::vec4 color = kQuiet, int fontSize = 20) {
     GameObject* b = MakeButton(parent, std::move(name), place, std::move(label), std::move(labelName));
     b->GetComponent<Image>()->color = color;
+    ui::Round(b);
     if (auto* t = b->GetComponentInChildren<Text>(true)) {
         t->color = kLight;
         t->fontSize = fontSize;
@@ -52,10 +54,11 @@ void BuildControlsScreen(Scene& scene, GameObject& settingPanel, PickupTruckMain
             if (ControlsScreen* s = ref.get()) (s->*op)();
         };
     };
-    // In the right-hand column of the settings, under the ghost switch and clear of the banner in the
-    // lower left.
-    Button(settingPanel, "OnControlsClick", At(0.92f, 0.56f, 190, 52), "CONTROLS", "OnControlsClickLabel", menu,
-           call(&ControlsScreen::OnControlsClick), kQuiet, 22);
+    // At the top of the settings' right-hand column (ui_style.h), clear of the banner in the lower left.
+    GameObject* open = Button(settingPanel, "OnControlsClick",
+                              ui::Around({0.5f, 0.5f}, {ui::kSettingsRightX, ui::SettingsRowY(0)}, {200, 48}), "CONTROLS",
+                              "OnControlsClickLabel", menu, call(&ControlsScreen::OnControlsClick), kQuiet, ui::kTextBody);
+    ui::Round(open);
 
     GameObject* panel = MakePanel(settingPanel, "ControlsPanel", glm::vec4(0.03f, 0.05f, 0.08f, 1.0f), true);
     panel->SetActive(false);

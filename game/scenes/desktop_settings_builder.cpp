@@ -5,6 +5,7 @@
 #include "engine/audio/audio_source.h"
 #include "engine/ui/ui_factory.h"
 #include "game/menu/desktop_settings.h"
+#include "game/scenes/ui_style.h"
 #include "game/state/volume_prefs.h"
 
 namespace rb::game {
@@ -14,14 +15,16 @@ const glm::vec4 kQuiet{0.30f, 0.34f, 0.40f, 1.0f};
 const glm::vec4 kMark{1.0f, 0.86f, 0.20f, 1.0f};
 const glm::vec4 kLight{0.95f, 0.95f, 0.95f, 1.0f};
 
-UiPlace At(float ax, float ay, float w, float h) { return UiPlace{{ax, ay}, {w, h}, {0.0f, 0.0f}}; }
+// A place on the settings screen's grid (ui_style.h): x from the screen's middle, a row number.
+UiPlace Row(float x, int row, float w, float h) { return ui::Around({0.5f, 0.5f}, {x, ui::SettingsRowY(row)}, {w, h}); }
 
 std::string Percent(float v) { return std::to_string(static_cast<int>(std::lround(v * 100.0f))) + "%"; }
 
-// The music slider of the panel (`Volume`) stores what it sets, and beside it its value; the effects
-// get a slider of their own (`EffectsVolumeSlider`, `EffectsVolumeText`) in the right-hand column.
+// The music slider of the panel (`Volume`) stores what it sets, and at the row's end its value; the
+// effects get a row of their own under it (`EffectsVolumeSlider`, `EffectsVolumeText`).
 void BuildVolumes(GameObject& settingPanel) {
-    GameObject* musicText = MakeText(settingPanel, "MusicVolumeText", At(0.775f, 0.29f, 70, 26), "", 18);
+    constexpr float kValueX = ui::kSettingsChoicesX + 216.0f, kSliderX = ui::kSettingsChoicesX - 40.0f;
+    GameObject* musicText = MakeText(settingPanel, "MusicVolumeText", Row(kValueX, 3, 64, 32), "", ui::kTextBody);
     musicText->GetComponent<Text>()->color = kLight;
     Ref<Text> musicRef(musicText->GetComponent<Text>());
     if (Transform* t = settingPanel.transform().Find("Volume"))
@@ -32,12 +35,16 @@ void BuildVolumes(GameObject& settingPanel) {
                 if (musicRef) musicRef->SetText(Percent(v));
             });
         }
-    MakeText(settingPanel, "EffectsVolumeLabel", At(0.88f, 0.36f, 120, 30), "Effects", 22)->GetComponent<Text>()->color = kLight;
+    auto* caption = MakeText(settingPanel, "EffectsVolumeLabel", Row(ui::kSettingsCaptionX, 4, 240, 40), "Effects", ui::kTextButton)
+                        ->GetComponent<Text>();
+    caption->color = kLight;
+    caption->alignment = TextAnchor::MiddleRight;
     const float effects = StoredVolumes::Effects();
-    GameObject* effectsText = MakeText(settingPanel, "EffectsVolumeText", At(0.955f, 0.36f, 70, 30), Percent(effects), 18);
+    GameObject* effectsText = MakeText(settingPanel, "EffectsVolumeText", Row(kValueX, 4, 64, 32), Percent(effects), ui::kTextBody);
     effectsText->GetComponent<Text>()->color = kLight;
     Ref<Text> effectsRef(effectsText->GetComponent<Text>());
-    GameObject* slider = MakeSlider(settingPanel, "EffectsVolumeSlider", At(0.92f, 0.305f, 190, 30), 0.0f, 1.0f, effects);
+    GameObject* slider = MakeSlider(settingPanel, "EffectsVolumeSlider", Row(kSliderX, 4, 432, 24), 0.0f, 1.0f, effects);
+    slider->GetComponent<Slider>()->fillColor = glm::vec4(0.93f, 0.60f, 0.12f, 1.0f);
     slider->GetComponent<Slider>()->onValueChanged.AddListener([effectsRef](float v) {
         if (std::isnan(v)) return;
         Engine::Current().System<AudioSystem>().SetBusVolume(AudioBus::Effects, v);
@@ -51,46 +58,52 @@ void BuildVolumes(GameObject& settingPanel) {
 void BuildDesktopSettings(Scene& scene, GameObject& settingPanel) {
     auto* settings = scene.CreateObject("DesktopSettings")->AddComponent<DesktopSettings>();
     Ref<DesktopSettings> ref(settings);
-    // Between the music slider and the privacy button, in the panel's own columns.
-    constexpr float kRow = 0.215f;
-    MakeText(settingPanel, "OnScreenControlsLabel", At(0.22f, kRow, 260, 40), "On-screen controls", 24)
-        ->GetComponent<Text>()->color = kLight;
+    // Under the volumes, in the panel's own columns.
+    constexpr int kRow = 5;
+    auto* caption = MakeText(settingPanel, "OnScreenControlsLabel", Row(ui::kSettingsCaptionX, kRow, 240, 40), "On-screen controls",
+                             ui::kTextBody)
+                        ->GetComponent<Text>();
+    caption->color = kLight;
+    caption->alignment = TextAnchor::MiddleRight;
     const char* names[3] = {"AUTO", "ON", "OFF"};
     for (int i = 0; i < 3; ++i) {
         const std::string n = std::to_string(i);
-        GameObject* b = MakeButton(settingPanel, "OnScreenControls" + n, At(0.42f + 0.15f * static_cast<float>(i), kRow, 170, 40),
-                                   names[i], "OnScreenControls" + n + "Label");
+        GameObject* b = MakeButton(settingPanel, "OnScreenControls" + n,
+                                   Row(ui::kSettingsChoicesX + ui::RowOffset(i, 3, 160), kRow, 160, 48), names[i],
+                                   "OnScreenControls" + n + "Label");
         b->GetComponent<Image>()->color = kQuiet;
+        ui::Round(b);
         if (auto* t = b->GetComponentInChildren<Text>(true)) {
             t->color = kLight;
-            t->fontSize = 20;
+            t->fontSize = ui::kTextBody;
         }
         b->GetComponent<Button>()->onClick.AddListener([ref, i] {
             if (ref) ref->OnScreenControls(i);
         });
-        GameObject* mark = MakeImage(*b, "HighLightOnScreenControls" + n, UiPlace{{0.5f, 0.0f}, {160, 6}, {0, 0}}, kMark);
+        GameObject* mark = MakeImage(*b, "HighLightOnScreenControls" + n, ui::Around({0.5f, 0.0f}, {0, 4}, {144, 4}), kMark);
         mark->GetComponent<Image>()->raycastTarget = false;
         mark->SetActive(false);
         settings->HighLightOnScreenControls.emplace_back(mark);
     }
     // The right-hand column, under CONTROLS: switches, each marked while on.
-    auto toggle = [&](const std::string& name, float y, const char* label, void (DesktopSettings::*op)(), Ref<GameObject>& markField) {
-        GameObject* b = MakeButton(settingPanel, name, At(0.92f, y, 190, 52), label, name + "Label");
+    auto toggle = [&](const std::string& name, int row, const char* label, void (DesktopSettings::*op)(), Ref<GameObject>& markField) {
+        GameObject* b = MakeButton(settingPanel, name, Row(ui::kSettingsRightX, row, 200, 48), label, name + "Label");
         b->GetComponent<Image>()->color = kQuiet;
+        ui::Round(b);
         if (auto* t = b->GetComponentInChildren<Text>(true)) {
             t->color = kLight;
-            t->fontSize = 20;
+            t->fontSize = ui::kTextBody;
         }
         b->GetComponent<Button>()->onClick.AddListener([ref, op] {
             if (DesktopSettings* d = ref.get()) (d->*op)();
         });
-        GameObject* mark = MakeImage(*b, "HighLight" + name.substr(6), UiPlace{{0.5f, 0.0f}, {180, 6}, {0, 0}}, kMark);
+        GameObject* mark = MakeImage(*b, "HighLight" + name.substr(6), ui::Around({0.5f, 0.0f}, {0, 4}, {184, 4}), kMark);
         mark->GetComponent<Image>()->raycastTarget = false;
         mark->SetActive(false);
         markField = mark;
     };
-    toggle("ToggleFullscreen", 0.45f, "FULLSCREEN", &DesktopSettings::ToggleFullscreen, settings->HighLightFullscreen);
-    toggle("ToggleMiniMap", 0.215f, "COURSE MAP", &DesktopSettings::ToggleMiniMap, settings->HighLightMiniMap);
+    toggle("ToggleFullscreen", 1, "FULLSCREEN", &DesktopSettings::ToggleFullscreen, settings->HighLightFullscreen);
+    toggle("ToggleMiniMap", 2, "COURSE MAP", &DesktopSettings::ToggleMiniMap, settings->HighLightMiniMap);
     BuildVolumes(settingPanel);
 }
 

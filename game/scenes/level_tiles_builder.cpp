@@ -4,6 +4,7 @@
 #include "game/menu/level_tile_times.h"
 #include "game/menu/pickup_truck_main_handler.h"
 #include "game/scenes/level_data.h"
+#include "game/scenes/ui_style.h"
 
 namespace rb::game {
 
@@ -32,7 +33,7 @@ void BuildLevelTileTimes(Scene& scene, PickupTruckMainHandler& menu) {
             if (!b) continue;
             // Low on the tile, under its number; the completed mark sits along the top edge.
             GameObject* t = MakeText(b->gameObject(), modes[m].prefix + std::to_string(level) + "BestTime",
-                                     UiPlace{{0.5f, 0.0f}, {112, 26}, {0, 16}}, "", 17);
+                                     UiPlace{{0.5f, 0.0f}, {112, 24}, {0, 12}}, "", ui::kTextCaption);
             t->GetComponent<Text>()->color = glm::vec4(1.0f);
             t->SetActive(false);
             times->Tiles.push_back({m + 1, level, b, t});

@@ -7,6 +7,7 @@
 #include "game/state/game_state.h"
 #include "game/play/pick_up_truck_play_handler.h"
 #include "game/play/play_hud.h"
+#include "game/scenes/ui_style.h"
 
 namespace rb::game {
 
@@ -125,15 +126,18 @@ void BuildPlayHud(Scene& scene, PickUpTruckPlayHandler& h, const LevelSet& level
               "Press E or ENGINE to start the engine", 28, glm::vec4(1.0f, 0.85f, 0.3f, 1.0f));
         prompt->SetActive(false);
         hud->EnginePrompt = prompt;
+        if (Transform* t = play->transform().Find("SoundOnOff/SoundOnIcon")) hud->SoundOnIcon = &t->gameObject();
+        if (Transform* t = play->transform().Find("SoundOnOff/SoundOffIcon")) hud->SoundOffIcon = &t->gameObject();
         for (const char* name : {"ThrottleBtn", "ReverseBtn", "BrakeBtn", "LeftBtn", "RightBtn", "StartStopEngineBtn"})
             if (Transform* t = play->transform().Find(name)) hud->OnScreenControls.emplace_back(&t->gameObject());
     }
     if (GameObject* play = h.PlayPanel.get()) BuildMiniMap(*play, *hud, levels);
     if (GameObject* failed = h.LevelFailed.get())
-        h.FailReasonText = Label(*failed, "FailReasonText", At(640, 530, 560, 44), "", 30, glm::vec4(1.0f, 0.75f, 0.6f, 1.0f));
+        h.FailReasonText = Label(*failed, "FailReasonText", At(640, 436, 560, 40), "", ui::kTextHeading, glm::vec4(1.0f, 0.75f, 0.6f, 1.0f));
     if (GameObject* complete = h.LevelComplete.get()) {
-        hud->RunTimeResultText = Label(*complete, "RunTimeResultText", At(640, 292, 460, 34), "", 26);
-        hud->BestTimeText = Label(*complete, "BestTimeText", At(640, 256, 460, 30), "", 22);
+        // Between the coin rows and the reward offer.
+        hud->RunTimeResultText = Label(*complete, "RunTimeResultText", At(640, 404, 460, 32), "", ui::kTextButton);
+        hud->BestTimeText = Label(*complete, "BestTimeText", At(640, 372, 460, 28), "", ui::kTextBody);
     }
 }
 

@@ -16,6 +16,7 @@
 #include "game/scenes/play_scene.h"
 #include "game/scenes/play_sounds.h"
 #include "game/scenes/play_world_builder.h"
+#include "game/scenes/ui_style.h"
 
 namespace rb::game {
 
@@ -43,6 +44,7 @@ GameObject* Button(GameObject& parent, const std::string& name, const UiPlace& p
                    const glm::vec4& color = kButton) {
     GameObject* b = MakeButton(parent, name, place, label, name + "Label");
     b->GetComponent<Image>()->color = color;
+    ui::Round(b);
     if (auto* t = b->transform().Find(name + "Label")) t->gameObject().GetComponent<Text>()->color = glm::vec4(1.0f);
     return b;
 }
@@ -103,7 +105,9 @@ void Hold(GameObject* b, bool OnScreenDriving::*flag) {
 // The HUD's lines stay up under the result panels: a card behind a panel's rows keeps them from
 // showing through as smudges between its texts.
 void Card(GameObject& panel, const UiPlace& place) {
-    MakeImage(panel, panel.name() + "Card", place, kCard)->GetComponent<Image>()->raycastTarget = false;
+    GameObject* c = MakeImage(panel, panel.name() + "Card", place, kCard);
+    c->GetComponent<Image>()->raycastTarget = false;
+    ui::Round(c, ui::kRadius);
 }
 
 StartPoint StartAt(const Placement& p, const TerrainGround* ground) {
@@ -235,15 +239,19 @@ void BuildDrivingPanel(GameObject& canvas, PickUpTruckPlayHandler& h) {
     Ref<PickUpTruckPlayHandler> hRef(&h);
     GameObject* play = MakePanel(canvas, "PlayPanel", kClear, false);
     h.PlayPanel = play;
-    Dispatch(Button(*play, "Pause", At(60, 660, 90, 70), "II"), hRef, "Pause");
-    Label(*play, "CoinIcon", At(170, 660, 50, 50), "<color=#ffc81a>$</color>", 34);
-    h.CollectCoinsInGame_Text = Label(*play, "CollectCoinsInGame_Text", At(250, 660, 120, 50), "0", 30)->GetComponent<Text>();
-    h.MinText = Label(*play, "MinText", At(600, 620, 60, 50), "04", 34)->GetComponent<Text>();
-    Label(*play, "TimerColon", At(640, 620, 20, 50), ":", 34);
-    GameObject* sec = Label(*play, "SecText", At(680, 620, 60, 50), "20", 34);
+    GameObject* pauseBtn = Button(*play, "Pause", At(64, 656, 64, 64), "");
+    ui::AddIcon(*pauseBtn, "PauseIcon", ui::Icon::Pause, {40, 40});
+    Dispatch(pauseBtn, hRef, "Pause");
+    Label(*play, "CoinIcon", At(144, 656, 40, 48), "<color=#ffc81a>$</color>", ui::kTextHeading);
+    h.CollectCoinsInGame_Text = Label(*play, "CollectCoinsInGame_Text", At(224, 656, 120, 48), "0", ui::kTextHeading)->GetComponent<Text>();
+    h.MinText = Label(*play, "MinText", At(600, 620, 60, 48), "04", ui::kTextHeading)->GetComponent<Text>();
+    Label(*play, "TimerColon", At(640, 620, 20, 48), ":", ui::kTextHeading);
+    GameObject* sec = Label(*play, "SecText", At(680, 620, 60, 48), "20", ui::kTextHeading);
     sec->AddComponent<TextPulse>()->SetEnabled(false);
     h.SecText = sec->GetComponent<Text>();
-    Dispatch(Button(*play, "OnLight", At(1220, 640, 90, 60), "LIGHT", kQuiet), hRef, "OnLight");
+    GameObject* light = Button(*play, "OnLight", At(1220, 640, 90, 60), "", kQuiet);
+    ui::AddIcon(*light, "OnLightIcon", ui::Icon::Light, {44, 44});
+    Dispatch(light, hRef, "OnLight");
     Dispatch(Button(*play, "Suspension", At(1220, 560, 90, 60), "RIG", kQuiet), hRef, "Suspension");
     GameObject* change = Button(*play, "ChangeControl", At(1220, 480, 90, 60), "CTRL", kQuiet);
     change->GetComponent<rb::Button>()->onClick.AddListener([hRef] {
@@ -252,20 +260,29 @@ void BuildDrivingPanel(GameObject& canvas, PickUpTruckPlayHandler& h) {
             hRef->ChangeControl();
         }
     });
-    h.SteeringS = Label(*play, "SteeringS", At(1140, 480, 60, 40), "WHEEL", 16);
-    h.ArrowS = Label(*play, "ArrowS", At(1140, 480, 60, 40), "ARROWS", 16);
-    h.TiltS = Label(*play, "TiltS", At(1140, 480, 60, 40), "TILT", 16);
+    h.SteeringS = Label(*play, "SteeringS", At(1120, 480, 80, 40), "WHEEL", ui::kTextCaption);
+    h.ArrowS = Label(*play, "ArrowS", At(1120, 480, 80, 40), "ARROWS", ui::kTextCaption);
+    h.TiltS = Label(*play, "TiltS", At(1120, 480, 80, 40), "TILT", ui::kTextCaption);
     h.SteeringS->SetActive(false);
     h.ArrowS->SetActive(false);
-    GameObject* sound = Button(*play, "SoundOnOff", At(1220, 400, 90, 60), "SOUND", kQuiet);
+    // The speaker shows the sound as it is now (the driving display swaps the two pictures).
+    GameObject* sound = Button(*play, "SoundOnOff", At(1220, 400, 90, 60), "", kQuiet);
+    ui::AddIcon(*sound, "SoundOnIcon", ui::Icon::SoundOn, {44, 44});
+    ui::AddIcon(*sound, "SoundOffIcon", ui::Icon::SoundOff, {44, 44})->SetActive(false);
     sound->GetComponent<rb::Button>()->onClick.AddListener([hRef] {
         if (hRef) {
             hRef->ClickSound();
             hRef->SoundOnOff();
         }
     });
-    GameObject* zoom = MakeSlider(*play, "CameraZoomSlider", At(60, 430, 40, 260), 8.0f, 13.0f, 8.0f);
+    // The camera's distance: a magnifier over a thin track, the handle where the camera is now.
+    GameObject* zoomIcon = MakeImage(*play, "CameraZoomIcon", At(64, 568, 40, 40), glm::vec4(1.0f));
+    zoomIcon->GetComponent<Image>()->sprite = ui::IconSprite(ui::Icon::Zoom);
+    zoomIcon->GetComponent<Image>()->raycastTarget = false;
+    GameObject* zoom = MakeSlider(*play, "CameraZoomSlider", At(64, 412, 24, 240), 8.0f, 13.0f, 8.0f);
+    zoom->GetComponent<Image>()->color = glm::vec4(0.1f, 0.12f, 0.16f, 0.6f);
     auto* zoomSlider = zoom->GetComponent<Slider>();
+    zoomSlider->fillColor = glm::vec4(0.95f, 0.6f, 0.1f, 0.9f);
     zoomSlider->direction = SliderDirection::BottomToTop;
     zoomSlider->onValueChanged.AddListener([hRef](float) {
         if (hRef) hRef->PlayUiButtons("OnCameraZoom_Slider");
@@ -283,14 +300,14 @@ void BuildDrivingPanel(GameObject& canvas, PickUpTruckPlayHandler& h) {
 }
 
 GameObject* BuildPickUpMessage(GameObject& canvas) {
-    return Label(canvas, "CollectingThings_Text", At(640, 540, 700, 60), "", 36);
+    return Label(canvas, "CollectingThings_Text", At(640, 540, 700, 56), "", ui::kTextHeading);
 }
 
 void BuildRewindPanel(GameObject& canvas, PickUpTruckPlayHandler& h, Shoot3DManager& rewinder) {
     Ref<PickUpTruckPlayHandler> hRef(&h);
     GameObject* rewind = MakePanel(canvas, "PanelRewinder", kClear, false);
     h.PanelRewinder = rewind;
-    GameObject* hold = Button(*rewind, "OnPointerDRewindSystem", At(640, 330, 200, 80), "HOLD TO REWIND");
+    GameObject* hold = Button(*rewind, "OnPointerDRewindSystem", At(640, 330, 280, 72), "HOLD TO REWIND");
     {
         auto* b = hold->GetComponent<rb::Button>();
         b->onPointerDown.AddListener([hRef] {
@@ -300,9 +317,9 @@ void BuildRewindPanel(GameObject& canvas, PickUpTruckPlayHandler& h, Shoot3DMana
             if (hRef) hRef->PlayUiButtons("OnPointerURewindSystem");
         });
     }
-    Dispatch(Button(*rewind, "IsRecord", At(560, 240, 140, 60), "RECORD", kQuiet), hRef, "IsRecord");
-    Dispatch(Button(*rewind, "EngineBtn", At(720, 240, 140, 60), "DRIVE ON"), hRef, "EngineBtn");
-    GameObject* recordLabel = Label(*rewind, "RecordTimeLabel", At(640, 400, 300, 40), "", 22);
+    Dispatch(Button(*rewind, "IsRecord", At(640 + ui::RowOffset(0, 2, 160), 240, 160, 56), "RECORD", kQuiet), hRef, "IsRecord");
+    Dispatch(Button(*rewind, "EngineBtn", At(640 + ui::RowOffset(1, 2, 160), 240, 160, 56), "DRIVE ON"), hRef, "EngineBtn");
+    GameObject* recordLabel = Label(*rewind, "RecordTimeLabel", At(640, 400, 300, 32), "", ui::kTextBody);
     rewinder.m_record_time_label = recordLabel->GetComponent<Text>();
     rewind->SetActive(false);
 }
@@ -311,11 +328,12 @@ SuspensionSliders BuildSuspensionPanel(GameObject& canvas, PickUpTruckPlayHandle
     Ref<PickUpTruckPlayHandler> hRef(&h);
     const glm::vec2 kSuspSize(360, 330);
     GameObject* susp = MakeImage(canvas, "SuspensionPanel", At(1010, 440, kSuspSize.x, kSuspSize.y), kCard);
+    ui::Round(susp, ui::kRadius);
     h.SuspensionPanel = susp;
-    Label(*susp, "SuspensionTitle", At(180, 300, 300, 40, kSuspSize), "SUSPENSION", 26);
-    Label(*susp, "WheelWidthLabel", At(70, 235, 120, 30, kSuspSize), "Wheel width", 18);
-    Label(*susp, "WheelRadiusLabel", At(70, 175, 120, 30, kSuspSize), "Wheel size", 18);
-    Label(*susp, "SuspensionWidthLabel", At(70, 115, 120, 30, kSuspSize), "Track", 18);
+    Label(*susp, "SuspensionTitle", At(180, 300, 300, 40, kSuspSize), "SUSPENSION", ui::kTextButton);
+    Label(*susp, "WheelWidthLabel", At(70, 235, 120, 30, kSuspSize), "Wheel width", ui::kTextCaption);
+    Label(*susp, "WheelRadiusLabel", At(70, 175, 120, 30, kSuspSize), "Wheel size", ui::kTextCaption);
+    Label(*susp, "SuspensionWidthLabel", At(70, 115, 120, 30, kSuspSize), "Track", ui::kTextCaption);
     SuspensionSliders out;
     out.wheelWidth = MakeSlider(*susp, "WheelWidthSlider", At(240, 235, 180, 30, kSuspSize), 1.0f, 1.5f, 1.0f)->GetComponent<Slider>();
     out.wheelRadius = MakeSlider(*susp, "WheelRadiusSlider", At(240, 175, 180, 30, kSuspSize), 1.0f, 1.5f, 1.0f)->GetComponent<Slider>();
@@ -330,11 +348,11 @@ void BuildPausePanel(GameObject& canvas, PickUpTruckPlayHandler& h) {
     Ref<PickUpTruckPlayHandler> hRef(&h);
     GameObject* pause = MakePanel(canvas, "PausePanel", kShade);
     h.PausePanel = pause;
-    Card(*pause, At(640, 420, 480, 420));
-    Label(*pause, "PauseTitle", At(640, 560, 400, 70), "PAUSED", 48);
-    Dispatch(Button(*pause, "Resume", At(640, 450, 260, 70), "RESUME"), hRef, "Resume");
-    Dispatch(Button(*pause, "Restart", At(640, 360, 260, 70), "RESTART"), hRef, "Restart");
-    Dispatch(Button(*pause, "Home", At(640, 270, 260, 70), "HOME"), hRef, "Home");
+    Card(*pause, At(640, 360, 480, 400));
+    Label(*pause, "PauseTitle", At(640, 496, 400, 64), "PAUSED", ui::kTextTitle);
+    Dispatch(Button(*pause, "Resume", At(640, 408, 260, 64), "RESUME"), hRef, "Resume");
+    Dispatch(Button(*pause, "Restart", At(640, 320, 260, 64), "RESTART"), hRef, "Restart");
+    Dispatch(Button(*pause, "Home", At(640, 232, 260, 64), "HOME"), hRef, "Home");
     Dispatch(Button(*pause, "RateUs", At(1100, 120, 200, 60), "RATE US", kQuiet), hRef, "RateUs");
     pause->SetActive(false);
 }
@@ -343,29 +361,39 @@ void BuildCompletionPanel(GameObject& canvas, PickUpTruckPlayHandler& h) {
     Ref<PickUpTruckPlayHandler> hRef(&h);
     GameObject* complete = MakePanel(canvas, "LevelComplete", kShade);
     h.LevelComplete = complete;
-    // Narrow enough to keep clear of the 300 × 250 slot at the lower left, which opens with it.
-    Card(*complete, At(640, 410, 660, 520));
-    Label(*complete, "LevelCompleteTitle", At(640, 600, 600, 70), "<color=#ffc81a>LEVEL COMPLETE</color>", 48);
-    Label(*complete, "CoinsCollectedCaption", At(560, 520, 300, 40), "Coins collected", 24);
-    h.TCoins_Collect_Complete = Label(*complete, "TCoins_Collect_Complete", At(780, 520, 160, 40), "0", 28)->GetComponent<Text>();
-    Label(*complete, "RewardCaption", At(560, 470, 300, 40), "Reward", 24);
-    h.TotalEarnCoinsT = Label(*complete, "TotalEarnCoinsT", At(780, 470, 160, 40), "0", 28)->GetComponent<Text>();
+    // Centred on the screen, and narrow enough that its controls keep clear of the 300 × 250 slot
+    // at the lower left, which opens with it.
+    Card(*complete, At(640, 360, 640, 480));
+    Label(*complete, "LevelCompleteTitle", At(640, 556, 600, 64), "<color=#ffc81a>LEVEL COMPLETE</color>", ui::kTextTitle);
+    // Captions end and values start a gap either side of the middle: a caption never runs into its value.
+    auto resultRow = [&](const char* caption, const char* captionText, const char* value, float y) {
+        Label(*complete, caption, At(500, y, 240, 40), captionText, ui::kTextButton)->GetComponent<Text>()->alignment =
+            TextAnchor::MiddleRight;
+        Text* t = Label(*complete, value, At(740, y, 160, 40), "0", ui::kTextHeading)->GetComponent<Text>();
+        t->alignment = TextAnchor::MiddleLeft;
+        return t;
+    };
+    h.TCoins_Collect_Complete = resultRow("CoinsCollectedCaption", "Coins collected", "TCoins_Collect_Complete", 496);
+    h.TotalEarnCoinsT = resultRow("RewardCaption", "Reward", "TotalEarnCoinsT", 452);
     const glm::vec2 kDblSize(340, 80);
-    GameObject* dbl = Button(*complete, "DoubleRewardBtn", At(640, 380, kDblSize.x, kDblSize.y), "");
+    GameObject* dbl = Button(*complete, "DoubleRewardBtn", At(640, 296, kDblSize.x, kDblSize.y), "");
     Dispatch(dbl, hRef, "OnDoubleReward");
-    GameObject* dblText = Label(*dbl, "DoubleCoin_Ad_Text", At(170, 40, 320, 70, kDblSize), "0", 26);
+    GameObject* dblText = Label(*dbl, "DoubleCoin_Ad_Text", At(170, 48, 320, 40, kDblSize), "0", ui::kTextHeading);
     h.DoubleCoin_Ad_Text = dblText->GetComponent<Text>();
-    Label(*dbl, "DoubleRewardCaption", At(170, 15, 320, 24, kDblSize), "watch an ad to double", 16);
+    Label(*dbl, "DoubleRewardCaption", At(170, 16, 320, 24, kDblSize), "watch an ad to double", ui::kTextCaption);
     h.DoubleRewardBtn = dbl;
     // The single reward is the other half of the same offer: it goes when the offer goes, so the
     // reward is paid once.
     Dispatch(Button(*dbl, "OnLoseReward", At(170, -50, 240, 56, kDblSize), "NO THANKS", kQuiet), hRef, "OnLoseReward");
+    // The ways on take the offer's place once it is gone.
     GameObject* completeBtns = MakePanel(*complete, "CompletePanelBtns", kClear, false);
     h.CompletePanelBtns = completeBtns;
-    Dispatch(Button(*completeBtns, "Home", At(394, 200, 150, 70), "HOME", kQuiet), hRef, "Home");
-    Dispatch(Button(*completeBtns, "Restart", At(558, 200, 150, 70), "RESTART", kQuiet), hRef, "Restart");
-    Dispatch(Button(*completeBtns, "Replay", At(722, 200, 150, 70), "REPLAY", kQuiet), hRef, "Replay");
-    GameObject* next = Button(*completeBtns, "NextButton", At(886, 200, 150, 70), "NEXT");
+    constexpr float kWayW = 136.0f;
+    auto wayX = [&](int i) { return 640.0f + ui::RowOffset(i, 4, kWayW); };
+    Dispatch(Button(*completeBtns, "Home", At(wayX(0), 296, kWayW, 64), "HOME", kQuiet), hRef, "Home");
+    Dispatch(Button(*completeBtns, "Restart", At(wayX(1), 296, kWayW, 64), "RESTART", kQuiet), hRef, "Restart");
+    Dispatch(Button(*completeBtns, "Replay", At(wayX(2), 296, kWayW, 64), "REPLAY", kQuiet), hRef, "Replay");
+    GameObject* next = Button(*completeBtns, "NextButton", At(wayX(3), 296, kWayW, 64), "NEXT");
     Dispatch(next, hRef, "Next");
     next->SetActive(false);
     h.NextButton = next;
@@ -377,27 +405,27 @@ void BuildFailurePanel(GameObject& canvas, PickUpTruckPlayHandler& h) {
     Ref<PickUpTruckPlayHandler> hRef(&h);
     GameObject* failed = MakePanel(canvas, "LevelFailed", kShade);
     h.LevelFailed = failed;
-    Card(*failed, At(640, 450, 620, 420));
-    Label(*failed, "LevelFailedTitle", At(640, 600, 600, 70), "<color=#e0402a>LEVEL FAILED</color>", 48);
+    Card(*failed, At(640, 360, 620, 400));
+    Label(*failed, "LevelFailedTitle", At(640, 500, 600, 64), "<color=#e0402a>LEVEL FAILED</color>", ui::kTextTitle);
     GameObject* resume = MakePanel(*failed, "ResumeBtnsPanel", kClear, false);
     h.ResumeBtnsPanel = resume;
-    Dispatch(Button(*resume, "OnVideoAd_FailPanel", At(640, 420, 360, 80), "WATCH AD TO CONTINUE"), hRef, "OnVideoAd_FailPanel");
-    Dispatch(Button(*resume, "OnLose_FailPanel", At(640, 320, 240, 60), "NO THANKS", kQuiet), hRef, "OnLose_FailPanel");
+    Dispatch(Button(*resume, "OnVideoAd_FailPanel", At(640, 344, 400, 72), "WATCH AD TO CONTINUE"), hRef, "OnVideoAd_FailPanel");
+    Dispatch(Button(*resume, "OnLose_FailPanel", At(640, 256, 240, 56), "NO THANKS", kQuiet), hRef, "OnLose_FailPanel");
     GameObject* failBtns = MakePanel(*failed, "FailBtnsPanel", kClear, false);
     h.FailBtnsPanel = failBtns;
-    Dispatch(Button(*failBtns, "Home", At(540, 300, 200, 70), "HOME", kQuiet), hRef, "Home");
-    Dispatch(Button(*failBtns, "Restart", At(760, 300, 200, 70), "RESTART"), hRef, "Restart");
+    Dispatch(Button(*failBtns, "Home", At(640 + ui::RowOffset(0, 2, 200, 24), 300, 200, 64), "HOME", kQuiet), hRef, "Home");
+    Dispatch(Button(*failBtns, "Restart", At(640 + ui::RowOffset(1, 2, 200, 24), 300, 200, 64), "RESTART"), hRef, "Restart");
     failBtns->SetActive(false);
     failed->SetActive(false);
 }
 
 void BuildNotices(GameObject& canvas, PickUpTruckPlayHandler& h) {
     GameObject* congo = MakePanel(canvas, "CongoPopUp", kClear, false);
-    Label(*congo, "CongoText", At(640, 520, 600, 60), "<color=#ffc81a>CONGRATULATIONS!</color>", 40);
+    Label(*congo, "CongoText", At(640, 464, 600, 56), "<color=#ffc81a>CONGRATULATIONS!</color>", ui::kTextTitle);
     congo->SetActive(false);
     h.CongoPopUp = congo;
     GameObject* sorry = MakePanel(canvas, "SorryPopUp", kClear, false);
-    Label(*sorry, "SorryText", At(640, 520, 700, 60), "Sorry, no video is available right now", 30);
+    Label(*sorry, "SorryText", At(640, 464, 700, 56), "Sorry, no video is available right now", ui::kTextHeading);
     sorry->SetActive(false);
     h.SorryPopUp = sorry;
 }

@@ -310,3 +310,25 @@ TEST(LayoutCheck, ReportsTouchingControlsClippedLabelsAndBannersOverControls) {
         for (size_t i = 0; i < c.problems.size(); ++i) EXPECT_NE(r.problems[i].find(c.problems[i]), std::string::npos) << r.problems[i];
     }
 }
+
+// A rounded fill is a cross of three rectangles and four disc quarters that never overlap, so a
+// see-through colour blends once everywhere; the corners never grow past half the short side.
+TEST(UiPass, RoundedCornersTileTheRectangleOnce) {
+    Engine engine;
+    UiPass& pass = UiPass::Install(engine);
+    GameObject* canvas = MakeCanvas(engine.activeScene(), "Canvas");
+    const glm::vec4 see{0.2f, 0.4f, 0.6f, 0.5f};
+    GameObject* card = MakeImage(*canvas, "Card", {{0.5f, 0.5f}, {200, 100}, {0, 0}}, see);
+    card->GetComponent<Image>()->cornerRadius = 80.0f;  // more than half of 100: held to 50
+    OverlayBatch batch;
+    pass.Build(batch, {1280, 720});
+    ASSERT_EQ(QuadsOfColour(batch, see), 7);
+    float area = 0.0f;
+    const auto& v = batch.vertices();
+    for (size_t i = 0; i + 3 < v.size(); i += 4) {
+        const glm::vec2 size = v[i + 2].position - v[i].position;
+        EXPECT_LE(std::min(size.x, size.y), 100.0f);
+        area += size.x * size.y;
+    }
+    EXPECT_FLOAT_EQ(area, 200.0f * 100.0f);
+}
