@@ -121,13 +121,16 @@ BENCHMARK(BM_LevelRun)
     ->Iterations(ShortRun() ? 1 : 3)
     ->Unit(benchmark::kMillisecond);
 
-// Offscreen frames of the play scene while the autopilot drives, each waited for (glFinish), so the
-// time is the whole frame on this machine's GL, game work included. RB_BENCH_SIZE=WxH draws at
+// Offscreen frames of tracks level 10 (the longest drive, past every kind of ground) while the
+// autopilot drives, each waited for (glFinish), so the time is the whole frame on this machine's GL,
+// game work included. RB_BENCH_LEVEL=M:N drives another level. RB_BENCH_SIZE=WxH draws at
 // another size (a tiny one leaves the per-triangle work, which the software renderer does on the
 // main thread, without the per-pixel work); RB_BENCH_WEATHER=1 or 2 drives at night or in the rain.
 void BM_PlayFrame(benchmark::State& state) {
     SessionOptions o;
     o.offscreen = true;
+    o.level = 10;
+    if (const char* l = std::getenv("RB_BENCH_LEVEL")) std::sscanf(l, "%d:%d", &o.mode, &o.level);
     if (const char* w = std::getenv("RB_BENCH_SIZE")) std::sscanf(w, "%dx%d", &o.width, &o.height);
     if (const char* w = std::getenv("RB_BENCH_WEATHER")) o.weather = std::atoi(w);
     PlaySession s(o);

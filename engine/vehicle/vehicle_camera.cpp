@@ -37,6 +37,7 @@ void VehicleCamera::OnDisable() {
 }
 
 void VehicleCamera::LateUpdate() {
+    if (!placesObject) return;
     GameObject* t = CurrentTarget();
     if (!t) return;
     const Transform& tt = t->transform();

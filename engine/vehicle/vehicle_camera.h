@@ -16,6 +16,9 @@ public:
     float yawOffset = 0.0f;            // orbit around the target, degrees, added to its heading
     float followSharpness = 3.0f;      // per second: how fast the orbit swings behind the heading
     bool makeActive = true;            // registers as the active player camera while enabled
+    // False: the camera only holds the third-person distance for the registry (the zoom) and another
+    // follow behaviour places the object.
+    bool placesObject = true;
 
     // The player drags the view round (degrees).
     void Orbit(float yawDegrees, float pitchDegrees);

@@ -12,6 +12,7 @@
 #include "game/play/pick_up_truck_play_handler.h"
 #include "game/play/text_pulse.h"
 #include "game/play/truck/shoot_3d_manager.h"
+#include "game/play/view/chase_camera_rig.h"
 #include "game/scenes/game_music.h"
 #include "game/scenes/play_scene.h"
 #include "game/scenes/play_sounds.h"
@@ -149,17 +150,32 @@ void BuildPlayLook(Scene& scene, PickUpTruckPlayHandler& h) {
 }
 
 void BuildPlayCamera(Scene& scene, PickUpTruckPlayHandler& h) {
-    // The renderer's eye with the vehicle package's follow camera on it.
+    // The renderer's eye, placed by the chase camera. The vehicle package's camera stays on it as the
+    // registry's player camera: its third-person distance is the chase camera's distance at rest,
+    // which the zoom slider sets.
     GameObject* cam = scene.CreateObject("SceneCam");
     cam->SetTag("MainCamera");
     auto* camera = cam->AddComponent<Camera>();
     camera->farClipPlane = 2000.0f;
     cam->AddComponent<AudioReceiver>();  // the world's sounds are heard from the camera
-    auto* follow = cam->AddComponent<VehicleCamera>();
-    follow->thirdPersonDistance = 8.0f;
-    follow->height = 2.2f;
+    auto* distance = cam->AddComponent<VehicleCamera>();
+    distance->thirdPersonDistance = 8.0f;
+    distance->placesObject = false;
     h.SceneCam = camera;
-    h.ChaseCam = follow;
+    h.ChaseCam = distance;
+    auto* chase = cam->AddComponent<SmoothFollowCamera>();
+    // Out to about 5 m more and 1.5 m higher at 30 m/s (108 km/h), settling in about half a second;
+    // the look-at point over the cab keeps the truck in the lower third of the picture.
+    chase->offset = glm::vec3(0.0f, 2.3f, distance->thirdPersonDistance);
+    chase->distanceMultiplier = 0.16f;
+    chase->heightMultiplier = 0.05f;
+    chase->distanceSnapTime = 0.6f;
+    chase->rotationSnapTime = 0.35f;
+    chase->heightDamping = 3.0f;
+    chase->obstacleClearance = 0.45f;
+    auto* chaseRig = cam->AddComponent<ChaseCameraRig>();
+    chaseRig->follow = chase;
+    chaseRig->zoom = distance;
     GameObject* rain = scene.CreateObject("RAIN", &cam->transform());
     rain->AddComponent<ParticleSystem>(ParticleSettings::Rain());
     rain->SetActive(false);

@@ -235,6 +235,11 @@ PlayTruck BuildPlayTruck(Scene& scene, const TruckData& d, int index) {
         AddTruckGroundEffects(*truck, tyres, wheels, FindTerrainObject(scene), n, 0.25f * d.rig.wheelsWidth);
     }
 
+    // What the chase camera looks at: over the cab and a little ahead, so the truck sits low in the
+    // picture with the way ahead above it.
+    GameObject* lookAt = scene.CreateObject("ChaseTarget" + n, &truck->transform());
+    lookAt->transform().SetLocalPosition(glm::vec3(0.0f, g.body.y + 0.9f, 1.2f));
+
     // The guide arrow floats over the cab.
     GameObject* arrow = scene.CreateObject("DirectionalArrow" + n, &truck->transform());
     arrow->transform().SetLocalPosition(glm::vec3(0, g.body.y + 1.3f, 0.4f));

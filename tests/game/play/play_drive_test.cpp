@@ -16,6 +16,7 @@
 #include "game/play/pickup_truckplayer_controller.h"
 #include "game/play/truck/shoot_3d_manager.h"
 #include "game/play/truck/suspension_offroad_car.h"
+#include "game/play/view/smooth_follow_camera.h"
 #include "game/scenes/play_scene.h"
 #include "play_test_support.h"
 
@@ -170,5 +171,39 @@ TEST_F(Drive, TheZoomSliderReachesFiveUnitsBeyondTheCamerasOwnDistance) {
     EXPECT_FLOAT_EQ(PlayerVehicles::cameraDistance(), base);
 }
 
-}  // namespace
+TEST_F(Drive, TheChaseCameraPullsBackWithSpeedFromTheZoomsDistanceAtRest) {
+    Open(1, 1);
+    auto* chase = h->SceneCam->gameObject().GetComponent<SmoothFollowCamera>();
+    ASSERT_NE(chase, nullptr);
+    auto behind = [&] {
+        // Over the ground, from the point the camera looks at back to the camera.
+        glm::vec3 d = chase->target->transform().position() - h->SceneCam->transform().position();
+        d.y = 0.0f;
+        return glm::length(d);
+    };
+    auto above = [&] { return h->SceneCam->transform().position().y - chase->target->transform().position().y; };
+    RunUntil([] { return false; }, 2.0);
+    ASSERT_EQ(chase->target->transform().parent(), &Truck()->transform());  // the truck's look-at point
+    const float base = h->ChaseCam->thirdPersonDistance;
+    EXPECT_NEAR(behind(), base, 0.05f);
+    EXPECT_NEAR(above(), chase->offset.y, 0.05f);
 
+    UiSystem& ui = engine->System<UiSystem>();
+    ASSERT_EQ(ui.Slide("CameraZoomSlider", 100.0f), "");
+    RunUntil([] { return false; }, 3.0);
+    EXPECT_NEAR(behind(), base + 5.0f, 0.05f) << "the zoom slider sets the distance at rest";
+    ASSERT_EQ(ui.Slide("CameraZoomSlider", 0.0f), "");
+    RunUntil([] { return false; }, 3.0);
+    const float restDistance = behind(), restHeight = above();
+
+    Autopilot(true);
+    auto* body = Truck()->GetComponent<Rigidbody>();
+    // Held at 11 m/s or more for a second, long enough for the distance to settle.
+    int fast = 0;
+    ASSERT_TRUE(RunUntil([&] { fast = glm::length(body->velocity()) > 11.0f ? fast + 1 : 0; return fast > 60; }, 60.0));
+    const float speed = glm::length(body->velocity());
+    EXPECT_GT(behind(), restDistance + 0.6f * speed * chase->distanceMultiplier) << "at " << speed << " m/s";
+    EXPECT_GT(above(), restHeight + 0.3f * speed * chase->heightMultiplier);
+}
+
+}  // namespace

@@ -7,7 +7,9 @@
 #include "engine/platform/platform.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/render/backend.h"
 #include "engine/render/camera.h"
+#include "engine/render/renderer.h"
 #include "game/play/view/look_at_camera.h"
 #include "game/play/view/smooth_damp.h"
 #include "game/play/view/smooth_follow_camera.h"
@@ -204,6 +206,52 @@ TEST(SmoothFollowCamera, DoesNothingWithoutTargetOrBody) {
     const glm::vec3 p = rig.cam->transform().position();
     rig.engine.RunFrames(5);
     EXPECT_EQ(rig.cam->transform().position(), p);
+}
+
+TEST(SmoothFollowCamera, RisesWithSpeedByItsHeightMultiplier) {
+    ChaseRig rig;
+    rig.cam->heightMultiplier = 0.05f;
+    rig.body->SetVelocity(rig.target->transform().forward() * 20.0f);
+    rig.engine.RunFor(8.0);
+    EXPECT_NEAR(rig.Height(), 3.0f + 20.0f * 0.05f, 0.02f);
+}
+
+TEST(SmoothFollowCamera, SnapSettlesAtOnce) {
+    ChaseRig rig(90.0f);
+    rig.body->SetVelocity(rig.target->transform().forward() * 10.0f);
+    rig.cam->Snap();
+    EXPECT_NEAR(rig.cam->usedDistance(), 7.0f, 1e-5);
+    EXPECT_NEAR(rig.DistanceBehind(), 7.0f, 1e-3);
+    EXPECT_NEAR(rig.Height(), 3.0f, 1e-4);
+}
+
+// A wall between the target and where the camera wants to be: the camera comes in along the way to
+// the target and stops short of the wall, in drawn runs; headless runs never pay for the ray.
+TEST(SmoothFollowCamera, ComesInShortOfAWallBehindTheTarget) {
+    for (bool pictured : {true, false}) {
+        ChaseRig rig;
+        if (pictured) rig.engine.System<Renderer>().SetBackend(CreatePretendBackend());
+        rig.cam->obstacleClearance = 0.4f;
+        rig.cam->distanceSnapTime = 0.1f;
+        GameObject* wall = rig.engine.activeScene().CreateObject("Wall");
+        wall->transform().SetPosition(glm::vec3(0, 2, -3.5f));  // its near face 3 m behind the target
+        wall->AddComponent<BoxCollider>()->SetSize(glm::vec3(20, 20, 1));
+        rig.engine.RunFor(4.0);
+        EXPECT_EQ(rig.cam->pulledIn(), pictured);
+        // The camera stays on the way from the target out to its wanted place.
+        const glm::vec3 from = rig.target->transform().position();
+        const glm::vec3 way = glm::normalize(rig.cam->wantedPosition() - from);
+        const glm::vec3 at = rig.cam->transform().position() - from;
+        EXPECT_NEAR(glm::length(glm::cross(way, at)), 0.0f, 1e-3);
+        if (pictured) {
+            EXPECT_GT(at.z, -3.0f) << "in front of the wall";
+            EXPECT_NEAR(-at.z, 3.0f - 0.4f * (-at.z / glm::length(at)), 0.02f) << "the clearance along the way";
+            // The smoothing goes on from the wanted place: the wanted height holds while pulled in.
+            EXPECT_NEAR(rig.cam->wantedPosition().y - from.y, 3.0f, 0.02f);
+        } else {
+            EXPECT_NEAR(rig.DistanceBehind(), 6.0f, 0.02f);
+        }
+    }
 }
 
 // ---- Billboards ---------------------------------------------------------------------------------
