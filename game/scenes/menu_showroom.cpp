@@ -11,6 +11,7 @@
 #include "game/menu/showroom_burst.h"
 #include "game/menu/showroom_drop.h"
 #include "game/scenes/truck_look.h"
+#include "game/scenes/truck_model.h"
 
 namespace rb::game {
 
@@ -19,47 +20,29 @@ namespace {
 using glm::vec2;
 using glm::vec3;
 
-Color ToColor(const vec3& c) { return Color(c, 1.0f); }
 
-// A simple showroom model: chassis, cab, bumper, wheels and two headlights (switched off here; the
-// settings switch them with the weather).
+// The showroom model: the play truck's body and wheels standing on the floor (no rig), and two
+// headlights (switched off here; the settings switch them with the weather).
 GameObject* BuildShowroomTruck(Scene& scene, Transform& parent, const TruckData& t, int index,
                                std::vector<GameObject*>& headlights) {
     GameObject* root = scene.CreateObject("ShowroomTruck" + std::to_string(index), &parent);
     const auto& g = t.geometry;
-    const float wheelR = t.wheelRadius();
-    const float bodyY = wheelR + g.body.y * 0.5f + 0.15f;
-    GameObject* body = CreateMeshObject(scene, "Body", Primitives::Box(g.body), ToColor(t.look.body), &root->transform());
-    body->transform().SetLocalPosition({0.0f, bodyY, 0.0f});
-    const vec3 cabSize{g.body.x * 0.92f, g.body.y * 1.1f, g.body.z * 0.34f};
-    GameObject* cab = CreateMeshObject(scene, "Cab", Primitives::Box(cabSize), ToColor(t.look.cab), &root->transform());
-    cab->transform().SetLocalPosition({0.0f, bodyY + g.body.y * 0.5f + cabSize.y * 0.5f, g.body.z * 0.12f});
-    GameObject* bumper = CreateMeshObject(scene, "Bumper", Primitives::Box({g.body.x * 1.02f, 0.18f, 0.2f}),
-                                          ToColor(t.look.trim), &root->transform());
-    bumper->transform().SetLocalPosition({0.0f, bodyY - g.body.y * 0.3f, g.body.z * 0.5f + 0.08f});
-    TruckLookFrame frame;
-    frame.cabSize = cabSize;
-    frame.cabTop = {0.0f, bodyY + g.body.y * 0.5f + cabSize.y, g.body.z * 0.12f};
-    frame.bedSize = {g.body.x * 0.9f, 0.0f, g.body.z * 0.45f};
-    frame.bedFloor = {0.0f, bodyY + g.body.y * 0.5f, -g.body.z * 0.25f};
-    frame.bumper = {0.0f, bodyY - g.body.y * 0.3f, g.body.z * 0.5f + 0.08f};
-    frame.width = g.body.x;
-    frame.headLamp = {g.body.x * 0.5f - 0.24f, bodyY + g.body.y * 0.15f, g.body.z * 0.5f + 0.015f};
-    frame.tailLamp = {g.body.x * 0.5f - 0.14f, bodyY + g.body.y * 0.15f, -g.body.z * 0.5f - 0.015f};
-    AddTruckBodyDetails(root->transform(), t, frame);
-    AddTruckExtras(root->transform(), t, frame);
-
-    std::vector<float> axles{g.frontAxle, g.rearAxle};
-    if (t.wheelCount == 6) axles.push_back(g.secondRearAxle);
-    auto wheelMesh = Primitives::Cylinder(wheelR, 0.32f * t.rig.wheelsWidth, 20);
+    const TruckLayout layout = LayoutOf(t);
+    // The truck's own frame, lifted so the tyres stand on the floor.
+    GameObject* model = scene.CreateObject("ShowroomModel" + std::to_string(index), &root->transform());
+    model->transform().SetLocalPosition({0.0f, layout.wheelRadius - layout.wheelRestY, 0.0f});
+    const TruckLookFrame frame = AddTruckBody(model->transform(), t);
+    AddTruckExtras(model->transform(), t, frame);
     int w = 0;
-    for (float z : axles)
+    for (float z : layout.axles)
         for (float side : {-1.0f, 1.0f}) {
-            GameObject* wheel = CreateMeshObject(scene, "Wheel" + std::to_string(w++), wheelMesh, ToColor(t.look.trim),
-                                                 &root->transform());
-            wheel->transform().SetLocalPosition({side * g.track * 0.5f, wheelR, z});
-            wheel->transform().SetLocalEulerAngles({0.0f, 0.0f, 90.0f});
+            GameObject* wheel = scene.CreateObject("Wheel" + std::to_string(w++), &model->transform());
+            wheel->transform().SetLocalPosition({side * g.track * 0.5f, layout.wheelRestY, z});
+            wheel->transform().SetLocalEulerAngles({0.0f, 90.0f, 0.0f});  // +Z across, to the right
+            wheel->transform().SetLocalScale({t.rig.wheelsRadius, t.rig.wheelsRadius, t.rig.wheelsWidth});
+            AddWheelLook(*wheel, t, side);
         }
+    const float bodyY = layout.wheelRadius - layout.wheelRestY;
     for (float side : {-1.0f, 1.0f}) {
         GameObject* hl = scene.CreateObject(std::string(side < 0 ? "HeadLightL" : "HeadLightR") + std::to_string(index),
                                             &root->transform());

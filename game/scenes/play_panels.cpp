@@ -159,14 +159,14 @@ void BuildPlayCamera(Scene& scene, PickUpTruckPlayHandler& h) {
     camera->farClipPlane = 2000.0f;
     cam->AddComponent<AudioReceiver>();  // the world's sounds are heard from the camera
     auto* distance = cam->AddComponent<VehicleCamera>();
-    distance->thirdPersonDistance = 8.0f;
+    distance->thirdPersonDistance = 9.5f;
     distance->placesObject = false;
     h.SceneCam = camera;
     h.ChaseCam = distance;
     auto* chase = cam->AddComponent<SmoothFollowCamera>();
     // Out to about 5 m more and 1.5 m higher at 30 m/s (108 km/h), settling in about half a second;
     // the look-at point over the cab keeps the truck in the lower third of the picture.
-    chase->offset = glm::vec3(0.0f, 2.3f, distance->thirdPersonDistance);
+    chase->offset = glm::vec3(0.0f, 1.3f, distance->thirdPersonDistance);
     chase->distanceMultiplier = 0.16f;
     chase->heightMultiplier = 0.05f;
     chase->distanceSnapTime = 0.6f;

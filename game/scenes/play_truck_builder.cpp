@@ -57,8 +57,11 @@ RigLook MakeRigLook(const TruckData& data, bool drawn) {
         glm::vec3 euler(90, 0, 0);  // cylinders stand along Y; turn them onto Z
         glm::vec3 offset(0.0f);
         switch (info.kind) {
-            case RigPart::Wheel: mesh = Primitives::Cylinder(0.4f, 0.25f, 20); mat = rubber; break;
-            case RigPart::Hub: mesh = Primitives::Cylinder(0.18f, 0.28f, 12); mat = trim; break;
+            case RigPart::Wheel:
+                // Left wheels (even indices) face out along their -Z.
+                AddWheelLook(part, data, info.wheel % 2 == 0 ? -1.0f : 1.0f);
+                return;
+            case RigPart::Hub: mesh = Primitives::Cylinder(0.1f, 0.2f, 8); mat = trim; break;
             case RigPart::InnerJoint: mesh = Primitives::Cylinder(0.08f, 0.12f, 10); break;
             case RigPart::Knuckle: mesh = Primitives::Box(glm::vec3(0.12f, 0.22f, 0.12f)); euler = glm::vec3(0.0f); break;
             case RigPart::AxleBeam:
@@ -72,7 +75,8 @@ RigLook MakeRigLook(const TruckData& data, bool drawn) {
                 mesh = Primitives::Cylinder(0.04f, 0.3f, 8);
                 offset = glm::vec3(0, 0, 0.15f);
                 break;
-            case RigPart::Spring: mesh = Primitives::CoilSpring(CoilSpringDesc{0.07f, 0.012f, 0.4953054f, 6.0f, 12, 5}); mat = spring; break;
+            // Mostly hidden under the body: a few sides and segments read as a coil.
+            case RigPart::Spring: mesh = Primitives::CoilSpring(CoilSpringDesc{0.07f, 0.014f, 0.4953054f, 5.0f, 8, 4}); mat = spring; break;
             case RigPart::ArmChassis:
             case RigPart::ArmAxle:
                 mesh = Primitives::Cylinder(0.025f, 0.25f, 6);
@@ -154,26 +158,9 @@ PlayTruck BuildPlayTruck(Scene& scene, const TruckData& d, int index) {
     // Low centre of mass: a truck that rolls over on every bend is no fun.
     body->SetCenterOfMass(glm::vec3(0, -0.45f * g.body.y, 0.1f));
 
-    // The look: chassis, cab and bed.
+    // The look: the body built from the truck's data, and its extras.
     GameObject* look = scene.CreateObject("CarBody" + n, &truck->transform());
-    Part(*look, "Chassis" + n, Primitives::Box(glm::vec3(g.body.x, g.body.y * 0.55f, g.body.z)), Paint(d.look.body),
-         glm::vec3(0, -g.body.y * 0.2f, 0));
-    Part(*look, "Cab" + n, Primitives::Box(glm::vec3(g.body.x * 0.92f, g.body.y * 0.95f, g.body.z * 0.3f)), Paint(d.look.cab),
-         glm::vec3(0, g.body.y * 0.55f, g.body.z * 0.08f));
-    Part(*look, "Bed" + n, Primitives::Box(glm::vec3(g.body.x * 0.96f, g.body.y * 0.35f, g.body.z * 0.4f)), Paint(d.look.body),
-         glm::vec3(0, g.body.y * 0.25f, -g.body.z * 0.28f));
-    Part(*look, "Bumper" + n, Primitives::Box(glm::vec3(g.body.x, 0.18f, 0.2f)), Paint(d.look.trim),
-         glm::vec3(0, -g.body.y * 0.25f, g.body.z * 0.5f));
-    TruckLookFrame frame;
-    frame.cabSize = glm::vec3(g.body.x * 0.92f, g.body.y * 0.95f, g.body.z * 0.3f);
-    frame.cabTop = glm::vec3(0, g.body.y * 0.55f + frame.cabSize.y * 0.5f, g.body.z * 0.08f);
-    frame.bedSize = glm::vec3(g.body.x * 0.96f, 0.0f, g.body.z * 0.4f);
-    frame.bedFloor = glm::vec3(0, g.body.y * 0.25f + g.body.y * 0.175f, -g.body.z * 0.28f);
-    frame.bumper = glm::vec3(0, -g.body.y * 0.25f, g.body.z * 0.5f);
-    frame.width = g.body.x;
-    frame.headLamp = glm::vec3(g.body.x * 0.5f - 0.24f, -g.body.y * 0.02f, g.body.z * 0.5f + 0.015f);
-    frame.tailLamp = glm::vec3(g.body.x * 0.5f - 0.14f, -g.body.y * 0.08f, -g.body.z * 0.5f - 0.015f);
-    AddTruckBodyDetails(look->transform(), d, frame);
+    const TruckLookFrame frame = AddTruckBody(look->transform(), d);
     AddTruckExtras(look->transform(), d, frame);
 
     // Wheels, in the rig's order, each on a direct child of the truck.
@@ -238,7 +225,7 @@ PlayTruck BuildPlayTruck(Scene& scene, const TruckData& d, int index) {
     // What the chase camera looks at: over the cab and a little ahead, so the truck sits low in the
     // picture with the way ahead above it.
     GameObject* lookAt = scene.CreateObject("ChaseTarget" + n, &truck->transform());
-    lookAt->transform().SetLocalPosition(glm::vec3(0.0f, g.body.y + 0.9f, 1.2f));
+    lookAt->transform().SetLocalPosition(glm::vec3(0.0f, g.body.y + 0.55f, 2.5f));
 
     // The guide arrow floats over the cab.
     GameObject* arrow = scene.CreateObject("DirectionalArrow" + n, &truck->transform());

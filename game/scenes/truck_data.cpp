@@ -101,10 +101,26 @@ TruckData ReadTruck(const Node& n) {
         d.steeringAngleMultiplier = r->Number("steeringAngleMultiplier", -20.0f, 20.0f, d.steeringAngleMultiplier);
     }
     if (auto l = n.OptionalChild("look")) {
-        l->Allow({"body", "cab", "trim", "extras"});
+        l->Allow({"body", "cab", "trim", "rim", "stripe", "extras", "shape"});
         t.look.body = data::ReadColor(*l, "body", t.look.body);
         t.look.cab = data::ReadColor(*l, "cab", t.look.cab);
         t.look.trim = data::ReadColor(*l, "trim", t.look.trim);
+        t.look.rim = data::ReadColor(*l, "rim", t.look.rim);
+        t.look.hasStripe = l->Has("stripe");
+        t.look.stripe = data::ReadColor(*l, "stripe", t.look.stripe);
+        if (auto sh = l->OptionalChild("shape")) {
+            sh->Allow({"bonnet", "cab", "roof", "rake", "round", "flares", "spokes", "lugs"});
+            auto& d = t.look.shape;
+            d.bonnet = sh->Number("bonnet", 0.1f, 0.45f, d.bonnet);
+            d.cab = sh->Number("cab", 0.15f, 0.5f, d.cab);
+            if (d.bonnet + d.cab > 0.8f) sh->Fail("cab", "bonnet and cab together leave less than a fifth of the body for the bed");
+            d.roof = sh->Number("roof", 0.3f, 1.5f, d.roof);
+            d.rake = sh->Number("rake", 0.0f, 60.0f, d.rake);
+            d.round = sh->Number("round", 0.0f, 0.2f, d.round);
+            d.flares = sh->Bool("flares", d.flares);
+            d.spokes = sh->Int("spokes", 3, 12, d.spokes);
+            d.lugs = sh->Int("lugs", 6, 24, d.lugs);
+        }
         t.look.extras = l->StringList("extras", false);
         for (const std::string& e : t.look.extras)
             if (e != "rollBar" && e != "lightBar" && e != "snorkel" && e != "bedRack" && e != "spareWheel" && e != "bullBar")

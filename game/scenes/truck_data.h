@@ -72,9 +72,24 @@ struct TruckData {
         glm::vec3 body{0.75f, 0.15f, 0.1f};
         glm::vec3 cab{0.85f, 0.85f, 0.85f};
         glm::vec3 trim{0.1f, 0.1f, 0.1f};
+        glm::vec3 rim{0.72f, 0.73f, 0.75f};
+        // A band along each side in this colour; none when unset.
+        bool hasStripe = false;
+        glm::vec3 stripe{1.0f};
         // Parts that tell the trucks apart: "rollBar", "lightBar", "snorkel", "bedRack", "spareWheel",
         // "bullBar" (see AddTruckExtras).
         std::vector<std::string> extras;
+        // The body's proportions (see truck_model.h).
+        struct Shape {
+            float bonnet = 0.27f;    // share of the body's length ahead of the windscreen
+            float cab = 0.30f;       // share of the body's length the cab stands on (a crew cab about 0.4)
+            float roof = 0.62f;      // metres from the beltline to the roof
+            float rake = 30.0f;      // degrees the windscreen leans back
+            float round = 0.07f;     // radius of the body's rounded edges, metres
+            bool flares = true;      // wheel-arch flares in the trim colour
+            int spokes = 6;          // of the rims
+            int lugs = 10;           // tread blocks round each half of a tyre
+        } shape;
     } look;
 
     // The figures the garage shows: measured by `ridgeback validate-content`, which drives the truck

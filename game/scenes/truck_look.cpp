@@ -6,6 +6,7 @@
 #include "engine/core/scene.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/primitives.h"
+#include "game/scenes/truck_model.h"
 
 namespace rb::game {
 
@@ -39,45 +40,35 @@ struct Maker {
 const glm::vec3 kSteel{0.16f, 0.16f, 0.17f};
 const glm::vec3 kLamp{1.0f, 0.93f, 0.6f};
 const glm::vec3 kRubber{0.05f, 0.05f, 0.05f};
-const glm::vec3 kGlass{0.09f, 0.12f, 0.16f};
-const glm::vec3 kTail{0.78f, 0.06f, 0.05f};
 
 }  // namespace
 
-void AddTruckBodyDetails(Transform& parent, const TruckData& truck, const TruckLookFrame& f) {
-    Maker m{parent, parent.gameObject().name() + "_"};
-    const glm::vec3 cs = f.cabSize;
-    const glm::vec3 cab = f.cabTop - glm::vec3(0.0f, cs.y * 0.5f, 0.0f);
-    const float glassY = cab.y + cs.y * 0.18f;
-    // Glass sits a little proud of the cab so it never fights the paint for the same pixels.
-    constexpr float kProud = 0.012f, kPane = 0.02f;
-    m.Add("Windscreen", Primitives::Box(glm::vec3(cs.x * 0.82f, cs.y * 0.42f, kPane)), kGlass,
-          glm::vec3(0.0f, glassY, cab.z + cs.z * 0.5f + kProud));
-    m.Add("RearWindow", Primitives::Box(glm::vec3(cs.x * 0.7f, cs.y * 0.3f, kPane)), kGlass,
-          glm::vec3(0.0f, glassY + cs.y * 0.04f, cab.z - cs.z * 0.5f - kProud));
-    for (float side : {-1.0f, 1.0f})
-        m.Add(std::string("SideWindow") + (side < 0 ? "L" : "R"), Primitives::Box(glm::vec3(kPane, cs.y * 0.4f, cs.z * 0.64f)),
-              kGlass, glm::vec3(side * (cs.x * 0.5f + kProud), glassY, cab.z));
+TruckLookFrame AddTruckBody(Transform& parent, const TruckData& truck) {
+    const TruckLayout l = LayoutOf(truck);
+    const auto materials = TruckBodyMaterials();
+    GameObject* shell = CreateMeshObject(parent.gameObject().scene(), parent.gameObject().name() + "_Shell",
+                                         TruckBodyMesh(truck, l), materials.front(), &parent);
+    shell->GetComponent<MeshRenderer>()->SetSharedMaterials(materials);
+    TruckLookFrame f;
+    f.cabSize = glm::vec3(l.cabWidth, l.roof - l.beltline, l.roofFront - l.roofBack);
+    f.cabTop = glm::vec3(0.0f, l.roof, 0.5f * (l.roofFront + l.roofBack));
+    f.bedFloor = glm::vec3(0.0f, l.bedFloor + 0.025f, 0.5f * (l.rear + l.cabBack));
+    f.bedSize = glm::vec3(l.width - 0.12f, 0.0f, l.cabBack - l.rear);
+    f.bumper = glm::vec3(0.0f, l.sill + 0.06f, l.front + 0.06f);
+    f.width = l.width;
+    f.headLamp = glm::vec3(0.5f * l.width - 0.27f, l.beltline - 0.27f, l.front + 0.02f);
+    f.tailLamp = glm::vec3(0.5f * l.width - 0.035f, 0.5f * (l.bedFloor + l.beltline), l.rear - 0.02f);
+    return f;
+}
 
-    // The bed: open on top, walls on the sides and a tailgate at the back.
-    if (f.bedSize.z > 0.1f && f.bedSize.x > 0.1f) {
-        constexpr float kWall = 0.07f, kHeight = 0.28f;
-        const glm::vec3 b = f.bedFloor;
-        for (float side : {-1.0f, 1.0f})
-            m.Add(std::string("BedWall") + (side < 0 ? "L" : "R"), Primitives::Box(glm::vec3(kWall, kHeight, f.bedSize.z)),
-                  truck.look.body, glm::vec3(side * (f.bedSize.x - kWall) * 0.5f, b.y + kHeight * 0.5f, b.z));
-        m.Add("Tailgate", Primitives::Box(glm::vec3(f.bedSize.x, kHeight, kWall)), truck.look.body,
-              glm::vec3(0.0f, b.y + kHeight * 0.5f, b.z - (f.bedSize.z - kWall) * 0.5f));
-    }
-    for (float side : {-1.0f, 1.0f}) {
-        const std::string s = side < 0 ? "L" : "R";
-        if (f.headLamp.z != 0.0f)
-            m.Add("HeadLamp" + s, Primitives::Box(glm::vec3(0.3f, 0.16f, 0.03f)), kLamp,
-                  glm::vec3(side * f.headLamp.x, f.headLamp.y, f.headLamp.z));
-        if (f.tailLamp.z != 0.0f)
-            m.Add("TailLamp" + s, Primitives::Box(glm::vec3(0.16f, 0.22f, 0.03f)), kTail,
-                  glm::vec3(side * f.tailLamp.x, f.tailLamp.y, f.tailLamp.z));
-    }
+void AddWheelLook(GameObject& wheel, const TruckData& truck, float outwards) {
+    Scene& scene = wheel.scene();
+    CreateMeshObject(scene, wheel.name() + "Tyre", TyreMesh(truck.look.shape.lugs), TyreMaterial(), &wheel.transform());
+    GameObject* rim = CreateMeshObject(scene, wheel.name() + "Rim", RimMesh(truck.look.shape.spokes), RimMaterial(truck.look.rim),
+                                       &wheel.transform());
+    // The rim is modelled on +Z: turned round for a wheel whose outside is its -Z.
+    if (outwards < 0.0f) rim->transform().SetLocalEulerAngles(glm::vec3(0.0f, 180.0f, 0.0f));
+    rim->GetComponent<MeshRenderer>()->castShadows = false;
 }
 
 void AddTruckExtras(Transform& parent, const TruckData& truck, const TruckLookFrame& f) {

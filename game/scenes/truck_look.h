@@ -21,9 +21,14 @@ struct TruckLookFrame {
     glm::vec3 tailLamp{0.0f};
 };
 
-// What every truck has whatever its extras: glass in the cab, the bed's walls and tailgate, head and
-// tail lamps. Looks only, as the extras.
-void AddTruckBodyDetails(Transform& parent, const TruckData& truck, const TruckLookFrame& frame);
+// The truck's body, built from its data (see truck_model.h): one object "<parent>_Shell" under
+// `parent`, in the truck's frame (origin at the chassis box's centre). Returns where its parts stand,
+// for the extras.
+TruckLookFrame AddTruckBody(Transform& parent, const TruckData& truck);
+
+// The look of a wheel object of radius 0.4 and width 0.25 about its +Z (the rig scales it to the
+// truck's wheels): a treaded tyre and the truck's rim, facing out on the side `outwards` (+1: +Z).
+void AddWheelLook(GameObject& wheel, const TruckData& truck, float outwards);
 
 // Adds the truck's extras (`look.extras`: roll bar, light bar, snorkel, bed rack, spare wheel, bull
 // bar) as meshes under `parent`. They are only looks: no colliders.

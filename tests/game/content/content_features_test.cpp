@@ -22,6 +22,7 @@
 #include "game/scenes/play_truck_builder.h"
 #include "game/scenes/play_world_builder.h"
 #include "game/scenes/truck_data.h"
+#include "game/scenes/truck_model.h"
 
 using namespace rb;
 using namespace rb::game;
@@ -226,6 +227,53 @@ TEST_F(World, ExtrasHangOnTheTruckModel) {
     plain.name = "Plain";
     GameObject* other = BuildPlayTruck(scene(), plain, 8).truck;
     EXPECT_EQ(other->transform().Find("CarBody8")->Find("CarBody8_RollBarTop"), nullptr);
+}
+
+// Every shipped truck's body is built from its data: whole meshes, wheels that clear their arches at
+// rest and stand a little proud of the body (so the chase camera sees them), and few enough
+// triangles for a software renderer.
+TEST(TruckModels, EveryShippedTruckIsBuiltFromItsData) {
+    const TruckList trucks = LoadTrucks(fs::path(RB_TEST_SOURCE_DIR) / "assets" / "trucks.json");
+    ASSERT_TRUE(trucks.ok()) << trucks.error;
+    for (const TruckData& t : trucks.trucks) {
+        SCOPED_TRACE(t.name);
+        const TruckLayout l = LayoutOf(t);
+        EXPECT_EQ(l.axles.size(), static_cast<size_t>(t.wheelCount / 2));
+        EXPECT_GT(l.archY + l.archRadius, l.wheelRestY + l.wheelRadius + 0.05f) << "the tyres clear the arches";
+        EXPECT_GE(0.5f * t.geometry.track + 0.125f * t.rig.wheelsWidth, 0.5f * l.width) << "the tyres stand proud";
+        EXPECT_LT(l.sill, l.bedFloor);
+        EXPECT_LT(l.bedFloor, l.beltline);
+        EXPECT_LT(l.beltline, l.roof);
+        EXPECT_LT(l.rear, l.cabBack);
+        EXPECT_LT(l.cabBack, l.windscreenBase);
+        EXPECT_LT(l.windscreenBase, l.front);
+        EXPECT_LT(l.roofBack, l.roofFront);
+        for (size_t i = 1; i < l.axles.size(); ++i)
+            EXPECT_GT(l.axles[i - 1] - l.axles[i], 2.0f * l.archRadius) << "arches " << i - 1 << " and " << i << " overlap";
+        EXPECT_LT(l.front - l.axles.front(), l.length);
+        EXPECT_GT(l.front, l.axles.front() + l.archRadius);
+        EXPECT_LT(l.rear, l.axles.back() - l.archRadius);
+
+        const auto body = TruckBodyMesh(t, l);
+        std::string why;
+        EXPECT_TRUE(body->IsValid(&why)) << why;
+        ASSERT_EQ(body->subMeshes().size(), 3u);  // paint, glass, lamps
+        for (const SubMesh& sm : body->subMeshes()) EXPECT_GT(sm.indexCount, 0u);
+        EXPECT_LT(body->triangleCount(), 2500u);
+        body->RecalculateBounds();
+        EXPECT_NEAR(body->bounds().max().y, l.roof, 0.2f);  // extras are objects of their own
+        EXPECT_EQ(TruckBodyMaterials().size(), body->subMeshes().size());
+    }
+    for (int lugs : {6, 10, 24}) {
+        const auto tyre = TyreMesh(lugs);
+        std::string why;
+        EXPECT_TRUE(tyre->IsValid(&why)) << why;
+        tyre->RecalculateBounds();
+        EXPECT_NEAR(tyre->bounds().extents.x, 0.4f, 1e-3f);
+        EXPECT_NEAR(tyre->bounds().extents.z, 0.125f, 1e-3f);
+        EXPECT_EQ(TyreMesh(lugs), tyre) << "shared";
+    }
+    EXPECT_TRUE(RimMesh(5)->IsValid());
 }
 
 TEST(LevelFeatureFile, BadEntriesAreRefusedWithTheirReason) {
