@@ -10,6 +10,7 @@
 #include "engine/render/light.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
+#include "engine/render/mesh_instances.h"
 #include "engine/render/overlay.h"
 #include "engine/render/quality.h"
 #include "engine/render/render_types.h"
@@ -26,6 +27,8 @@ struct DrawItem {
     glm::mat3 normalMatrix{1.0f};
     float distance = 0.0f;  // from the camera, for sorting
     bool castShadows = true;
+    // Set: every copy of the set drawn at once, each with its own transform (`model` unused).
+    const MeshInstances* instances = nullptr;
 };
 
 struct LightItem {

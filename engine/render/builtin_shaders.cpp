@@ -32,6 +32,15 @@ layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
 layout(location = 2) in vec2 a_uv;
 layout(location = 3) in vec4 a_color;
+// Instanced draws take each copy's transform from the instance stream instead of the uniform.
+#ifdef RB_INSTANCED
+layout(location = 4) in mat4 a_instance;
+#define rb_Model a_instance
+#define rb_NormalMatrix mat3(a_instance)
+#define rb_InstanceOrigin (a_instance[3].xyz)
+#else
+#define rb_InstanceOrigin (rb_Model[3].xyz)
+#endif
 
 vec4 rb_ObjectToClip(vec3 p) { return rb_ViewProj * (rb_Model * vec4(p, 1.0)); }
 vec3 rb_ObjectToWorld(vec3 p) { return (rb_Model * vec4(p, 1.0)).xyz; }
@@ -184,6 +193,29 @@ void main() {
 #endif
 )";
 
+// Clouds on a sky plane over the camera: the cloud picture's red channel is the cloud's thickness,
+// read at two scales and drifting with the wind; "_CloudParams" x is the share of the sky they
+// cover (0 none, 1 overcast), y the picture's repeats across the plane, z the drift a second, w
+// how soft their edges are. They thin out towards the horizon, where the haze takes over.
+const char* kSkyClouds = R"(
+#ifdef FRAGMENT
+uniform sampler2D _CloudTex;
+uniform vec4 _CloudParams;
+uniform vec4 _CloudColor;   // lit tops
+uniform vec4 _CloudShade;   // thick undersides
+vec3 rb_SkyClouds(vec3 c, vec3 d, float cover, float light) {
+    if (cover <= 0.0) return c;
+    vec2 uv = d.xz / (d.y + 0.1) * _CloudParams.y;
+    vec2 drift = vec2(rb_Time.x * _CloudParams.z, rb_Time.x * _CloudParams.z * 0.35);
+    float n = texture(_CloudTex, uv + drift).r * 0.68 + texture(_CloudTex, uv * 2.9 + drift * 1.7 + vec2(0.37, 0.11)).g * 0.32;
+    float edge = 1.0 - cover;
+    float a = smoothstep(edge, edge + _CloudParams.w, n) * smoothstep(0.0, 0.16, d.y);
+    vec3 cloud = mix(_CloudColor.rgb, _CloudShade.rgb, smoothstep(edge + 0.05, edge + 0.45, n)) * light;
+    return mix(c, cloud, a);
+}
+#endif
+)";
+
 const char* kSkyGradient = R"(
 #ifdef FRAGMENT
 in vec4 v_ray;
@@ -201,11 +233,15 @@ void main() {
     float s = dot(d, rb_SunDirection);
     float disc = smoothstep(cos(radians(_SunSize)), cos(radians(_SunSize * 0.7)), s);
     c += rb_SunColor * (disc * _SunIntensity + pow(max(s, 0.0), 48.0) * 0.3);
+    c = rb_SkyClouds(c, d, _CloudParams.x, 1.0);
     rb_FragColor = vec4(c, 1.0);
 }
 #endif
 )";
 
+// The sky of night and of rain, which share one material: the look follows the sun's light. A
+// faint sun (night) gives stars and a moon where the sun would be; a stronger one (rain's dim
+// daylight, or "_Overcast" set) gives a low grey sky under thick, dark clouds.
 const char* kSkyNight = R"(
 #ifdef FRAGMENT
 in vec4 v_ray;
@@ -216,10 +252,13 @@ uniform float _MoonSize;       // degrees
 uniform float _StarDensity;    // share of sky cells holding a star
 uniform float _StarBrightness;
 uniform float _Overcast;       // 1 hides the stars (rain)
+uniform vec4 _OvercastTop;
+uniform vec4 _OvercastHorizon;
 void main() {
     vec3 d = normalize(v_ray.xyz / v_ray.w);
     float up = clamp(d.y, 0.0, 1.0);
-    vec3 c = mix(_HorizonColor.rgb, _TopColor.rgb, sqrt(up));
+    float overcast = max(_Overcast, smoothstep(0.3, 0.42, length(rb_SunColor)));
+    vec3 c = mix(mix(_HorizonColor.rgb, _TopColor.rgb, sqrt(up)), mix(_OvercastHorizon.rgb, _OvercastTop.rgb, sqrt(up)), overcast);
     // Stars: one candidate per cell of a grid laid over the sky sphere.
     vec3 p = d * 90.0;
     vec3 cell = floor(p);
@@ -227,12 +266,14 @@ void main() {
     vec3 at = vec3(rb_Hash(cell + 1.7), rb_Hash(cell + 3.1), rb_Hash(cell + 5.3)) * 0.6 + 0.2;
     float dist = length(fract(p) - at);
     float star = step(1.0 - _StarDensity, h) * smoothstep(0.11, 0.0, dist) * (0.4 + 0.6 * fract(h * 37.0));
-    star *= smoothstep(0.0, 0.15, d.y) * (1.0 - _Overcast);
+    star *= smoothstep(0.0, 0.15, d.y) * (1.0 - overcast);
     c += vec3(star * _StarBrightness);
     float s = dot(d, rb_SunDirection);
-    float moon = smoothstep(cos(radians(_MoonSize)), cos(radians(_MoonSize * 0.85)), s) * (1.0 - _Overcast * 0.8);
+    float moon = smoothstep(cos(radians(_MoonSize)), cos(radians(_MoonSize * 0.85)), s) * (1.0 - overcast * 0.95);
     c = mix(c, _MoonColor.rgb, moon);
-    c += _MoonColor.rgb * pow(max(s, 0.0), 32.0) * 0.15;
+    c += _MoonColor.rgb * pow(max(s, 0.0), 32.0) * 0.15 * (1.0 - overcast);
+    // A few moonlit clouds at night, a sky full of dark ones in the rain.
+    c = rb_SkyClouds(c, d, mix(_CloudParams.x * 0.4, _CloudParams.x, overcast), mix(0.18, 1.0, overcast));
     rb_FragColor = vec4(c, 1.0);
 }
 #endif
@@ -412,22 +453,33 @@ void RegisterBuiltinShaders(std::vector<ShaderDesc>& out) {
                        {{"_Color", white}, {"_MainTex", whiteTex}, {"_MainTex_ST", st}}));
     out.push_back(Make("Unlit/Transparent", std::string(kSurfaceVertex) + kUnlit, transparent,
                        {{"_Color", white}, {"_MainTex", whiteTex}, {"_MainTex_ST", st}}, false));
-    out.push_back(Make("Skybox/Gradient", std::string(kSkyVertex) + kSkyGradient, sky,
+    const MaterialValue noClouds = glm::vec4(0.0f, 0.25f, 0.004f, 0.25f);
+    out.push_back(Make("Skybox/Gradient", std::string(kSkyVertex) + kSkyClouds + kSkyGradient, sky,
                        {{"_TopColor", glm::vec4(0.23f, 0.45f, 0.80f, 1)},
                         {"_HorizonColor", glm::vec4(0.72f, 0.82f, 0.92f, 1)},
                         {"_GroundColor", glm::vec4(0.38f, 0.36f, 0.33f, 1)},
                         {"_Exponent", 0.6f},
                         {"_SunSize", 1.6f},
-                        {"_SunIntensity", 2.0f}},
+                        {"_SunIntensity", 2.0f},
+                        {"_CloudTex", whiteTex},
+                        {"_CloudParams", noClouds},
+                        {"_CloudColor", glm::vec4(0.97f, 0.97f, 0.98f, 1)},
+                        {"_CloudShade", glm::vec4(0.72f, 0.76f, 0.82f, 1)}},
                        false));
-    out.push_back(Make("Skybox/Night", std::string(kSkyVertex) + kSkyNight, sky,
+    out.push_back(Make("Skybox/Night", std::string(kSkyVertex) + kSkyClouds + kSkyNight, sky,
                        {{"_TopColor", glm::vec4(0.01f, 0.015f, 0.05f, 1)},
                         {"_HorizonColor", glm::vec4(0.06f, 0.08f, 0.16f, 1)},
                         {"_MoonColor", glm::vec4(0.85f, 0.87f, 0.95f, 1)},
                         {"_MoonSize", 1.8f},
                         {"_StarDensity", 0.08f},
                         {"_StarBrightness", 1.0f},
-                        {"_Overcast", 0.0f}},
+                        {"_Overcast", 0.0f},
+                        {"_OvercastTop", glm::vec4(0.22f, 0.24f, 0.27f, 1)},
+                        {"_OvercastHorizon", glm::vec4(0.40f, 0.42f, 0.45f, 1)},
+                        {"_CloudTex", whiteTex},
+                        {"_CloudParams", noClouds},
+                        {"_CloudColor", glm::vec4(0.36f, 0.38f, 0.41f, 1)},
+                        {"_CloudShade", glm::vec4(0.17f, 0.18f, 0.2f, 1)}},
                        false));
     const std::string streak = std::string(kSurfaceVertex) + kStreak;
     out.push_back(Make("Particles/Streak", streak, particles,

@@ -168,15 +168,17 @@ const std::vector<QualityLevel>& DefaultQualityLevels() {
     // settings offer (0, 2, 4) smooth edges with the filter rather than with samples, which on a
     // software renderer cost as much again as the whole frame; the top level keeps its samples.
     static const std::vector<QualityLevel> levels = {
+        // The terrain's rolling hills lose nothing a player sees at a few pixels of error, and its
+        // triangles are the largest share of a frame's on the software renderer.
         {.name = "Fastest", .resolutionScale = 0.75f, .shadowDistance = 40.0f, .drawDistance = 400.0f, .maxLights = 2,
-         .terrainError = 2.0f},
+         .terrainError = 3.0f},
         {.name = "Fast", .resolutionScale = 0.85f, .shadowDistance = 40.0f, .drawDistance = 500.0f, .maxLights = 2,
-         .terrainError = 1.5f},
-        {.name = "Simple", .shadows = true, .shadowDistance = 50.0f, .drawDistance = 650.0f, .terrainError = 1.0f},
+         .terrainError = 2.5f},
+        {.name = "Simple", .shadows = true, .shadowDistance = 50.0f, .drawDistance = 650.0f, .terrainError = 2.0f},
         {.name = "Good", .smoothEdges = true, .shadows = true, .shadowDistance = 70.0f, .drawDistance = 800.0f,
-         .terrainError = 1.0f},
+         .terrainError = 1.5f},
         {.name = "Beautiful", .smoothEdges = true, .shadows = true, .shadowResolution = 2048, .shadowDistance = 90.0f,
-         .drawDistance = 1000.0f, .maxLights = 6, .terrainError = 0.75f},
+         .drawDistance = 1000.0f, .maxLights = 6, .terrainError = 1.0f},
         {.name = "Fantastic", .antiAliasing = 8, .shadows = true, .shadowResolution = 2048, .shadowDistance = 120.0f,
          .drawDistance = 1500.0f, .maxLights = 8, .terrainError = 0.5f},
     };

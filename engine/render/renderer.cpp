@@ -221,6 +221,7 @@ void Renderer::Track(Light* c) { lights_.Add(c); }
 void Renderer::Track(ParticleSystem* c) { particles_.Add(c); }
 void Renderer::Track(Billboard* c) { billboards_.Add(c); }
 void Renderer::Track(Terrain* c) { terrains_.Add(c); }
+void Renderer::Track(MeshInstances* c) { instanceSets_.Add(c); }
 
 std::vector<Camera*> Renderer::cameras() {
     std::vector<Camera*> out;
@@ -383,6 +384,20 @@ void Renderer::BuildPass(Camera& cam, CameraPass& pass, const Environment& env, 
             addItems(*t.mesh(), {t.materialTemplate}, model, t.castShadows, tiles[i].Transformed(model), t.gameObject().layer(),
                      subs[i]);
     });
+    instanceSets_.ForEach([&](MeshInstances& set) {
+        if (!set.enabled || !set.mesh || !set.material || set.count() == 0 || set.mesh->indices().empty()) return;
+        if (!(cam.cullingMask & (1u << (set.gameObject().layer() & 31)))) return;
+        const Bounds& wb = set.bounds();
+        const float reach = set.maxDistance > 0.0f ? std::min(set.maxDistance, drawDistance) : drawDistance;
+        if (DistanceToBox(wb, camPos) > reach || !frustum.Sees(wb.center, glm::length(wb.extents))) {
+            ++stats_.culled;
+            return;
+        }
+        const Mesh* mesh = set.farMesh && DistanceToBox(wb, camPos) > set.farDistance ? set.farMesh.get() : set.mesh.get();
+        DrawItem it{mesh, 0, set.material.get(), glm::mat4(1.0f), glm::mat3(1.0f), glm::length(wb.center - camPos), set.castShadows,
+                    &set};
+        (set.material->renderQueue() >= RenderQueue::Transparent ? pass.transparent : pass.opaque).push_back(it);
+    });
     if (!billboardQuad_) billboardQuad_ = Primitives::Quad();
     billboards_.ForEach([&](Billboard& b) {
         if (!b.enabled) return;
@@ -465,6 +480,17 @@ void Renderer::BuildPass(Camera& cam, CameraPass& pass, const Environment& env, 
             if (!(cam.cullingMask & (1u << (r.gameObject().layer() & 31)))) return;
             const glm::mat4 model = r.transform().localToWorldMatrix();
             addCaster(*r.mesh(), r.sharedMaterials(), model, r.mesh()->bounds().Transformed(model));
+        });
+        instanceSets_.ForEach([&](MeshInstances& set) {
+            if (!set.enabled || !set.castShadows || !set.mesh || !set.material || set.count() == 0) return;
+            if (!set.material->shader()->castShadows() || set.material->renderQueue() >= RenderQueue::Transparent) return;
+            if (!(cam.cullingMask & (1u << (set.gameObject().layer() & 31)))) return;
+            const Bounds& wb = set.bounds();
+            // Sets past the shadowed part of the view would only fill the map's edges.
+            const float reach = std::min(set.maxDistance > 0.0f ? std::min(set.maxDistance, drawDistance) : drawDistance, dist);
+            if (DistanceToBox(wb, camPos) > reach || !lightFrustum.Sees(wb.center, glm::length(wb.extents))) return;
+            const Mesh* mesh = set.farMesh && DistanceToBox(wb, camPos) > set.farDistance ? set.farMesh.get() : set.mesh.get();
+            sp.casters.push_back({mesh, 0, set.material.get(), glm::mat4(1.0f), glm::mat3(1.0f), 0.0f, true, &set});
         });
         // The terrain casts its shadow as the view draws it, so the two surfaces agree; a sun that
         // stands steeper over it than its steepest slope cannot be blocked by it anywhere above it,

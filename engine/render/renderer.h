@@ -10,6 +10,7 @@
 #include "engine/render/camera.h"
 #include "engine/render/light.h"
 #include "engine/render/material.h"
+#include "engine/render/mesh_instances.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/overlay.h"
 #include "engine/render/particle_system.h"
@@ -111,6 +112,7 @@ public:
     void Track(ParticleSystem* c);
     void Track(Billboard* c);
     void Track(Terrain* c);
+    void Track(MeshInstances* c);
     Camera* mainCamera();
     Terrain* activeTerrain();
     std::vector<Camera*> cameras();
@@ -137,6 +139,7 @@ private:
     List<ParticleSystem> particles_;
     List<Billboard> billboards_;
     List<Terrain> terrains_;
+    List<MeshInstances> instanceSets_;
     struct PoolEntry {
         std::shared_ptr<RenderTexture> texture;
         bool inUse = false;

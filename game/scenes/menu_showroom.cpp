@@ -10,6 +10,7 @@
 #include "engine/render/render_settings.h"
 #include "game/menu/showroom_burst.h"
 #include "game/menu/showroom_drop.h"
+#include "game/play/view/sky_look.h"
 #include "game/scenes/truck_look.h"
 #include "game/scenes/truck_model.h"
 
@@ -79,6 +80,9 @@ MenuShowroom BuildMenuShowroom(Scene& scene, const std::vector<TruckData>& truck
     out.skyDay = Material::Create("Skybox/Gradient");
     out.skyNight = Material::Create("Skybox/Night");
     look.skybox = out.skyDay;
+    auto* clouds = out.sun->AddComponent<SkyLook>();
+    clouds->day = out.skyDay;
+    clouds->night = out.skyNight;
     look.ambientLight = dayAmbient;
 
     GameObject* showroom = scene.CreateObject("Showroom");

@@ -13,6 +13,7 @@
 #include "game/play/text_pulse.h"
 #include "game/play/truck/shoot_3d_manager.h"
 #include "game/play/view/chase_camera_rig.h"
+#include "game/play/view/sky_look.h"
 #include "game/scenes/game_music.h"
 #include "game/scenes/play_scene.h"
 #include "game/scenes/play_sounds.h"
@@ -147,6 +148,9 @@ void BuildPlayLook(Scene& scene, PickUpTruckPlayHandler& h) {
     sunLight->intensity = 1.1f;
     look.sun = sunLight;
     h.DirectionalLight = sun;
+    auto* clouds = sun->AddComponent<SkyLook>();
+    clouds->day = h.SkyboxDay;
+    clouds->night = h.SkyboxNight;
 }
 
 void BuildPlayCamera(Scene& scene, PickUpTruckPlayHandler& h) {

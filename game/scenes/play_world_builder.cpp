@@ -21,6 +21,8 @@
 #include "game/play/mud_patch.h"
 #include "game/play/ring_level_conditions.h"
 #include "game/play/view/ground_shaders.h"
+#include "game/play/view/vegetation.h"
+#include "game/scenes/level_scenery.h"
 
 namespace rb::game {
 
@@ -48,12 +50,14 @@ std::shared_ptr<Mesh> Shared(int kind, const glm::vec4& key, const std::function
 std::shared_ptr<Mesh> SharedBox(const glm::vec3& size) {
     return Shared(0, glm::vec4(size, 0.0f), [&] { return Primitives::Box(size); });
 }
+// Props, coins and posts are small on screen: a dozen sides read as round.
 std::shared_ptr<Mesh> SharedCylinder(float radius, float height) {
-    return Shared(1, glm::vec4(radius, height, 0.0f, 0.0f), [&] { return Primitives::Cylinder(radius, height); });
+    return Shared(1, glm::vec4(radius, height, 0.0f, 0.0f), [&] { return Primitives::Cylinder(radius, height, 12); });
 }
-std::shared_ptr<Mesh> SharedSphere(float radius, int rings = 16, int segments = 24) {
-    return Shared(2, glm::vec4(radius, static_cast<float>(rings), static_cast<float>(segments), 0.0f),
-                  [&] { return Primitives::Sphere(radius, rings, segments); });
+// Spheres are stones and crowns: lumpy and flat-shaded, a tenth of a smooth sphere's triangles.
+std::shared_ptr<Mesh> SharedSphere(float radius) {
+    return Shared(2, glm::vec4(radius, 0.0f, 0.0f, 0.0f),
+                  [&] { return LumpySphereMesh(radius, static_cast<uint32_t>(radius * 1000.0f) + 1u); });
 }
 
 glm::quat Yaw(float degrees) { return glm::angleAxis(glm::radians(degrees), glm::vec3(0, 1, 0)); }
@@ -282,6 +286,10 @@ float TerrainGround::HeightAt(float x, float z) const {
 TerrainGround MakeTerrainGround(const TerrainEnvData& data) {
     TerrainGround g;
     g.origin = data.origin;
+    g.size = data.size;
+    g.seed = data.seed;
+    g.rivers = data.rivers;
+    g.lakes = data.water;
     const int n = std::max(2, data.samples);
     const glm::vec2 cell = data.size / static_cast<float>(n - 1);
     auto f = std::make_shared<HeightField>(HeightField::Flat(n, n, cell, 0.0f));
@@ -300,7 +308,7 @@ GameObject* BuildTerrainEnvironment(Scene& scene, const TerrainEnvData& data, co
     terrain->AddComponent<TerrainCollider>()->SetHeightField(ground.field);
     HeightGrid grid = HeightGrid::Flat(ground.field->columns, ground.field->rows, ground.field->cellSize);
     grid.heights = ground.field->heights;
-    auto* look = terrain->AddComponent<rb::Terrain>(std::move(grid), MakeTerrainGroundMaterial(Color(0.36f, 0.5f, 0.24f, 1.0f)));
+    auto* look = terrain->AddComponent<rb::Terrain>(std::move(grid), MakeTerrainGroundMaterial(Color(0.30f, 0.45f, 0.17f, 1.0f)));
     // Its mesh is made while the level loads when anything will draw it, and never otherwise.
     if (Renderer::Pictured(*look)) look->PrepareLook();
     int i = 0;
@@ -389,6 +397,7 @@ GameObject* BuildLevelObject(Scene& scene, const std::string& name, const LevelD
 
     GameObject* root = scene.CreateObject(name);
     auto* lm = root->AddComponent<levelManager>();
+    if (ground) root->AddComponent<LevelScenery>()->Setup(level, *ground);
 
     int i = 0;
     for (const Placement& c : level.checkpoints) {
@@ -509,17 +518,10 @@ GameObject* BuildLevelObject(Scene& scene, const std::string& name, const LevelD
 
 GameObject* BuildMountainBackdrop(Scene& scene) {
     GameObject* bg = scene.CreateObject("MountainBg");
-    // A ring of tall, far shapes: they sit beyond any level's edge and move with the truck, so the
-    // horizon never ends.
-    for (int k = 0; k < 16; ++k) {
-        const float a = static_cast<float>(k) * glm::two_pi<float>() / 16.0f;
-        const float r = 700.0f + 60.0f * std::sin(static_cast<float>(k) * 2.3f);
-        const float h = 140.0f + 70.0f * std::cos(static_cast<float>(k) * 1.7f);
-        GameObject* m = Look(*bg, "Mountain" + std::to_string(k + 1), SharedSphere(1.0f, 12, 16),
-                             Color(0.32f, 0.36f, 0.42f, 1), glm::vec3(r * std::sin(a), -h * 0.35f, r * std::cos(a)),
-                             glm::vec3(260.0f, h, 260.0f));
-        m->GetComponent<MeshRenderer>()->castShadows = false;
-    }
+    // Rings of far ridges: they sit beyond any level's edge and move with the truck, so the horizon
+    // never ends.
+    GameObject* m = CreateMeshObject(scene, "Mountains", MountainRingMesh(620.0f, 7), Flat(Color(1.0f)), &bg->transform());
+    m->GetComponent<MeshRenderer>()->castShadows = false;
     return bg;
 }
 

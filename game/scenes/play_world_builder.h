@@ -16,6 +16,12 @@ namespace rb::game {
 struct TerrainGround {
     glm::vec3 origin{0.0f};  // world position of sample (0, 0)
     std::shared_ptr<const HeightField> field;
+    // What the scenery needs to know of the terrain's data: its size, its own seed, and where the
+    // water lies.
+    glm::vec2 size{0.0f};
+    int seed = 0;
+    std::vector<RiverData> rivers;
+    std::vector<Placement> lakes;  // as in the data: heights above the terrain
     // World height of the surface under (x, z); the terrain's base height outside its square.
     float HeightAt(float x, float z) const;
 };

@@ -97,9 +97,21 @@ struct GlProgram {
     }
 };
 
-// A shader's programs: bit 0 of the variant is RB_SHADOWS, the bits above the number of lights.
-constexpr int kVariantShadows = 1, kVariants = 2 * (kMaxLights + 1);
-int VariantLights(int variant) { return variant >> 1; }
+// A shader's programs: bit 0 of the variant is RB_SHADOWS, the bits above it the number of lights,
+// and the upper half of the variants draws instanced (RB_INSTANCED in the vertex stage).
+constexpr int kVariantShadows = 1, kVariantInstanced = 2 * (kMaxLights + 1), kVariants = 2 * kVariantInstanced;
+int VariantLights(int variant) { return (variant % kVariantInstanced) >> 1; }
+bool VariantInstanced(int variant) { return variant >= kVariantInstanced; }
+
+// The transforms of an instance set, as the backend uploaded them.
+struct GlInstances : GpuResource {
+    Token token;
+    GLuint vbo = 0;
+    uint64_t version = 0;
+    ~GlInstances() override {
+        if (token->alive) glDeleteBuffers(1, &vbo);
+    }
+};
 struct GlShader : GpuResource {
     Token token;
     std::unique_ptr<GlProgram> variants[kVariants];
@@ -744,8 +756,10 @@ private:
         std::string defines;
         if (variant & kVariantShadows) defines += "#define RB_SHADOWS\n";
         if (VariantLights(variant) > 0) defines += "#define RB_LIGHTS " + std::to_string(VariantLights(variant)) + "\n";
+        const std::string instanced = VariantInstanced(variant) ? "#define RB_INSTANCED\n" : "";
         // "#line 1" makes compiler messages count lines of the shader's own source.
-        const std::string vs = versionLine_ + "#define VERTEX\n" + defines + ShaderPrelude(true) + "#line 1\n" + shader.source();
+        const std::string vs =
+            versionLine_ + "#define VERTEX\n" + defines + instanced + ShaderPrelude(true) + "#line 1\n" + shader.source();
         const std::string fs = versionLine_ + "#define FRAGMENT\n" + defines + ShaderPrelude(false) + "#line 1\n" + shader.source();
         GLuint v = CompileStage(GL_VERTEX_SHADER, vs, p->log);
         GLuint f = CompileStage(GL_FRAGMENT_SHADER, fs, p->log);
@@ -998,7 +1012,7 @@ private:
     void DrawItemNow(const DrawItem& it) {
         const Shader& shader = *it.material->shader();
         const int lights = pass_ ? std::min(static_cast<int>(pass_->lights.size()), kMaxLights) : 0;
-        const int variant = (shadowOn_ ? kVariantShadows : 0) | (lights << 1);
+        const int variant = (shadowOn_ ? kVariantShadows : 0) | (lights << 1) | (it.instances ? kVariantInstanced : 0);
         GlProgram* p = Program(shader, variant);
         if (!p->ok) {
             static const std::shared_ptr<Shader> err = Shader::Find("Hidden/Error");
@@ -1017,10 +1031,47 @@ private:
         if (p->b.model >= 0) glUniformMatrix4fv(p->b.model, 1, GL_FALSE, glm::value_ptr(it.model));
         if (p->b.normalMatrix >= 0) glUniformMatrix3fv(p->b.normalMatrix, 1, GL_FALSE, glm::value_ptr(it.normalMatrix));
         glBindVertexArray(mesh->vao);
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(sm.indexCount), GL_UNSIGNED_INT,
-                       reinterpret_cast<void*>(static_cast<uintptr_t>(sm.indexStart) * sizeof(uint32_t)));
+        DrawElements(sm, it.instances);
+    }
+
+    // The submesh's triangles, once or once for every copy of an instance set (its transforms as
+    // the per-instance attributes 4 to 7, which stay on only for the draw).
+    void DrawElements(const SubMesh& sm, const MeshInstances* instances) {
+        const void* first = reinterpret_cast<void*>(static_cast<uintptr_t>(sm.indexStart) * sizeof(uint32_t));
         ++stats_.drawCalls;
-        stats_.triangles += static_cast<int>(sm.indexCount / 3);
+        if (!instances) {
+            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(sm.indexCount), GL_UNSIGNED_INT, first);
+            stats_.triangles += static_cast<int>(sm.indexCount / 3);
+            return;
+        }
+        glBindBuffer(GL_ARRAY_BUFFER, InstanceBuffer(*instances));
+        for (GLuint c = 0; c < 4; ++c) {
+            glEnableVertexAttribArray(4 + c);
+            glVertexAttribPointer(4 + c, 4, GL_FLOAT, GL_FALSE, sizeof(glm::mat4), reinterpret_cast<void*>(c * sizeof(glm::vec4)));
+            glVertexAttribDivisor(4 + c, 1);
+        }
+        const GLsizei n = static_cast<GLsizei>(instances->count());
+        glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(sm.indexCount), GL_UNSIGNED_INT, first, n);
+        for (GLuint c = 0; c < 4; ++c) glDisableVertexAttribArray(4 + c);
+        stats_.triangles += static_cast<int>(sm.indexCount / 3) * n;
+    }
+
+    GLuint InstanceBuffer(const MeshInstances& set) {
+        GlInstances* g = Mine<GlInstances>(set.gpu);
+        if (!g) {
+            auto fresh = std::make_unique<GlInstances>();
+            fresh->token = token_;
+            glGenBuffers(1, &fresh->vbo);
+            g = fresh.get();
+            set.gpu = std::move(fresh);
+        }
+        glBindBuffer(GL_ARRAY_BUFFER, g->vbo);
+        if (g->version != set.version()) {
+            g->version = set.version();
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(set.count() * sizeof(glm::mat4)), set.transforms().data(),
+                         GL_STATIC_DRAW);
+        }
+        return g->vbo;
     }
 
     void DrawSky(const Material& sky) {
@@ -1050,13 +1101,16 @@ private:
         glEnable(GL_POLYGON_OFFSET_FILL);
         glPolygonOffset(1.5f, 3.0f);
         static const std::shared_ptr<Shader> caster = Shader::Find("Hidden/ShadowCaster");
-        GlProgram* p = Program(*caster);
-        if (!p->ok) {  // reported when made; the cleared map shades nothing
+        GlProgram* single = Program(*caster);
+        GlProgram* many = Program(*caster, kVariantInstanced);
+        if (!single->ok || !many->ok) {  // reported when made; the cleared map shades nothing
             glDisable(GL_POLYGON_OFFSET_FILL);
             return;
         }
-        UseProgram(p->program);
-        if (p->b.viewProj >= 0) glUniformMatrix4fv(p->b.viewProj, 1, GL_FALSE, glm::value_ptr(sp.lightViewProjection));
+        for (GlProgram* p : {many, single}) {
+            UseProgram(p->program);
+            if (p->b.viewProj >= 0) glUniformMatrix4fv(p->b.viewProj, 1, GL_FALSE, glm::value_ptr(sp.lightViewProjection));
+        }
         // Unbind the shadow map while drawing into it.
         glActiveTexture(GL_TEXTURE0 + kShadowUnit);
         glBindTexture(GL_TEXTURE_2D, dummyShadow_);
@@ -1073,15 +1127,18 @@ private:
                 s2.cull = cull;
                 ApplyState(s2);
             }
-            if (p->b.model >= 0) glUniformMatrix4fv(p->b.model, 1, GL_FALSE, glm::value_ptr(it.model));
+            GlProgram* p = it.instances ? many : single;
+            UseProgram(p->program);
+            if (!it.instances && p->b.model >= 0) glUniformMatrix4fv(p->b.model, 1, GL_FALSE, glm::value_ptr(it.model));
             glBindVertexArray(mesh->vao);
-            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(sm.indexCount), GL_UNSIGNED_INT,
-                           reinterpret_cast<void*>(static_cast<uintptr_t>(sm.indexStart) * sizeof(uint32_t)));
-            ++stats_.drawCalls;
+            const int triangles = stats_.triangles;
+            DrawElements(sm, it.instances);
+            stats_.triangles = triangles;  // the count is of the picture's triangles
         }
         glDisable(GL_POLYGON_OFFSET_FILL);
         stats_.shadowPass = true;
-        p->passSerial = 0;
+        single->passSerial = 0;
+        many->passSerial = 0;
     }
 
     // Full-target copy of a texture into the bound framebuffer.

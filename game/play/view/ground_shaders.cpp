@@ -77,6 +77,13 @@ uniform float _RutDepth;
 #ifdef GROUND_DETAIL
 uniform vec4 _CentrePoint;
 uniform float _DetailDistance;
+uniform sampler2D _DetailTex;
+uniform sampler2D _GroundMap;
+uniform vec4 _DryColor;
+uniform vec4 _DirtColor;
+uniform vec4 _RockColor;
+uniform vec4 _SandColor;
+uniform vec4 _DetailScales;   // near, far: repeats per metre
 #endif
 
 float GroundNoise(vec2 p) {
@@ -97,22 +104,46 @@ void main() {
     float sz = texture(_Splat, v_uv + vec2(0.0, texel.y)).r;
     vec3 n = normalize(v_normal);
     if (!gl_FrontFacing) n = -n;
+    float slope = 1.0 - clamp(n.y, 0.0, 1.0);
     // Where the map is high the ground lies lower: its slope tilts the normal away from the rut.
     n = normalize(n + vec3(sx - s, 0.0, sz - s) * _RutDepth);
 
-    // Drier and lusher patches at every distance.
-    vec3 grass = texture(_MainTex, v_mainUv).rgb * _Color.rgb * (0.86 + 0.28 * GroundNoise(v_worldPos.xz * 0.06));
 #ifdef GROUND_DETAIL
-    float near = 1.0 - smoothstep(0.3 * _DetailDistance, _DetailDistance, distance(v_worldPos.xz, _CentrePoint.xz));
-    grass *= 1.0 + (GroundNoise(v_worldPos.xz * 2.3) - 0.5) * 0.28 * near;
+    // Grass, dirt, rock and sand, each with its own detail at two scales: sharp near the truck,
+    // never a visible repeat far off. The ground map says where the road, the shores and the dry
+    // patches are; the slope where bare rock shows.
+    vec4 map = texture(_GroundMap, v_uv);
+    vec4 near = texture(_DetailTex, v_worldPos.xz * _DetailScales.x);
+    vec4 far = texture(_DetailTex, v_worldPos.xz * _DetailScales.y + vec2(0.31, 0.67));
+    float dry = clamp(map.b * 1.5 - 0.45 + (far.r - 0.5) * 0.6 + v_worldPos.y * 0.012, 0.0, 1.0);
+    vec3 grass = mix(_Color.rgb, _DryColor.rgb, dry) * (0.6 + 0.75 * near.r) * (0.84 + 0.32 * far.g);
+    vec3 dirt = _DirtColor.rgb * (0.68 + 0.64 * near.g) * (0.88 + 0.24 * far.b);
+    vec3 rock = _RockColor.rgb * (0.5 + 0.85 * near.b) * (0.9 + 0.2 * far.b);
+    vec3 sand = _SandColor.rgb * (0.84 + 0.32 * near.a);
+    // The road, in road half-widths from its centre line: two wheel tracks with grass between them
+    // and a worn verge, its edges ragged with the detail.
+    float d = (1.0 - map.r) * 3.0;
+    float edge = 1.0 + (near.g - 0.5) * 0.35 + (far.g - 0.5) * 0.3;
+    float onRoad = 1.0 - smoothstep(edge - 0.1, edge + 0.1, d);
+    float verge = (1.0 - smoothstep(edge + 0.15, edge + 1.2, d)) * (1.0 - onRoad);
+    float middle = 1.0 - smoothstep(0.07, 0.15, d + (near.r - 0.5) * 0.06);
+    float ruts = smoothstep(0.13, 0.2, d) * (1.0 - smoothstep(0.3, 0.4, d));
+    vec3 road = mix(dirt * (1.0 - 0.25 * ruts), mix(grass, dirt, 0.45), middle * 0.85);
+    vec3 albedo = mix(grass, mix(grass, dirt, 0.5) * 1.05, verge * 0.75);
+    albedo = mix(albedo, sand, smoothstep(0.25, 0.7, map.g + (near.a - 0.5) * 0.3));
+    albedo = mix(albedo, road, onRoad);
+    albedo = mix(albedo, rock, smoothstep(0.2, 0.34, slope + (far.b - 0.5) * 0.18));
+    vec3 ground = albedo;
+#else
+    vec3 ground = texture(_MainTex, v_mainUv).rgb * _Color.rgb * (0.86 + 0.28 * GroundNoise(v_worldPos.xz * 0.06));
 #endif
-    // One pass treads the grass into mud; where the wheels go again and again (or spin on the spot)
+    // One pass treads the ground into mud; where the wheels go again and again (or spin on the spot)
     // the mud turns into a dark, wet rut. The map is coarse (a texel is about a metre on a large
     // terrain): reading the filtered value against narrow thresholds gives crisp edges, not a blur.
     float trodden = smoothstep(0.10, 0.22, s);
     float rut = smoothstep(0.45, 0.60, s);
-    vec3 albedo = mix(mix(grass, _MudColor.rgb * 1.7, 0.75 * trodden), _MudColor.rgb, rut);
-    vec3 c = rb_Lighting(albedo, v_worldPos, n, mix(0.04, 0.35, rut), mix(0.2, 0.65, rut));
+    vec3 albedoMud = mix(mix(ground, _MudColor.rgb * 1.7, 0.75 * trodden), _MudColor.rgb, rut);
+    vec3 c = rb_Lighting(albedoMud, v_worldPos, n, mix(0.04, 0.35, rut), mix(0.2, 0.65, rut));
     rb_FragColor = vec4(rb_ApplyFog(c, v_worldPos), 1.0);
 }
 #endif
@@ -132,6 +163,14 @@ ShaderDesc GroundDesc(const char* name, std::string source, bool centreDetail) {
     if (centreDetail) {
         d.defaults.emplace_back("_CentrePoint", glm::vec4(0.0f));
         d.defaults.emplace_back("_DetailDistance", 30.0f);
+        d.defaults.emplace_back("_DetailTex", Texture::White());
+        // No ground map yet: no road, no shore, grass half dry.
+        d.defaults.emplace_back("_GroundMap", Texture::Black());
+        d.defaults.emplace_back("_DryColor", glm::vec4(0.55f, 0.52f, 0.30f, 1.0f));
+        d.defaults.emplace_back("_DirtColor", glm::vec4(0.45f, 0.35f, 0.23f, 1.0f));
+        d.defaults.emplace_back("_RockColor", glm::vec4(0.47f, 0.45f, 0.42f, 1.0f));
+        d.defaults.emplace_back("_SandColor", glm::vec4(0.74f, 0.67f, 0.50f, 1.0f));
+        d.defaults.emplace_back("_DetailScales", glm::vec4(0.42f, 0.043f, 0.0f, 0.0f));
     }
     return d;
 }

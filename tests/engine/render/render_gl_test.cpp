@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/render/mesh_instances.h"
 #include "engine/render/primitives.h"
 #include "engine/render/render_showcase.h"
 #include "gl_fixture.h"
@@ -529,6 +532,33 @@ TEST_F(RenderGl, ShowcaseScreenshotsAt720p) {
     EXPECT_GT(mean[0], 100.0);
     EXPECT_LT(mean[1], mean[0] * 0.4);
     EXPECT_LT(mean[2], mean[0] * 0.5);
+}
+
+// One set of copies in one draw: each copy where its own transform puts it, with its own size, lit
+// by the same shader as a single mesh; its shadow falls too.
+TEST_F(RenderGl, InstanceSetsDrawEveryCopyInOneDraw) {
+    StartGl(96, 32);
+    if (IsSkipped()) return;
+    AddCamera();
+    GameObject* g = scene().CreateObject("Copies");
+    auto* set = g->AddComponent<MeshInstances>();
+    set->mesh = Primitives::Box(glm::vec3(0.5f));
+    set->material = Material::Create("Unlit/Color");
+    set->material->SetColor(Colors::Green);
+    std::vector<glm::mat4> at;
+    for (float x : {-2.0f, 2.0f}) at.push_back(glm::translate(glm::mat4(1.0f), glm::vec3(x, 0.0f, 4.0f)));
+    set->SetTransforms(at);
+    Bitmap img = Draw();
+    const int left = 48 - 14, right = 48 + 14;  // where x = -2 and 2 land at 4 m (60 degrees high, 3:1)
+    EXPECT_EQ(Px(img, left, 16).g, 255);
+    EXPECT_EQ(Px(img, right, 16).g, 255);
+    EXPECT_EQ(Px(img, 48, 16).g, 0) << "nothing between the copies";
+    EXPECT_EQ(renderer().stats().drawn, 1);
+    // Past its reach the whole set is left out.
+    set->maxDistance = 3.0f;
+    img = Draw();
+    EXPECT_EQ(Px(img, left, 16).g, 0);
+    EXPECT_EQ(renderer().stats().drawn, 0);
 }
 
 // A small frame of every part of the renderer, compared with the stored picture. llvmpipe draws

@@ -12,6 +12,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/core/engine.h"
+#include "engine/render/mesh_builder.h"
 #include "engine/render/primitives.h"
 #include "engine/render/renderer.h"
 
@@ -124,6 +125,87 @@ TEST(Primitives, ClosedShapesFaceOutward) {
             EXPECT_LE(uv.x, 1.0f + 1e-5f);
         }
     }
+}
+
+// Signed volume of a closed mesh: positive when its faces point out.
+float Volume(const Mesh& m) {
+    float v = 0.0f;
+    for (size_t t = 0; t + 2 < m.indices().size(); t += 3) {
+        const glm::vec3 a = m.vertices()[m.indices()[t]], b = m.vertices()[m.indices()[t + 1]], c = m.vertices()[m.indices()[t + 2]];
+        v += glm::dot(a, glm::cross(b, c)) / 6.0f;
+    }
+    return v;
+}
+
+TEST(MeshBuilder, OutlinesWithNotchesExtrudeIntoClosedSolids) {
+    // An L and a U (the body of a truck with its wheel arches is such an outline), either winding.
+    const std::vector<glm::vec2> ell = {{0, 0}, {3, 0}, {3, 1}, {1, 1}, {1, 2}, {0, 2}};
+    const std::vector<glm::vec2> u = {{0, 0}, {1, 0}, {1, 1.5f}, {2, 1.5f}, {2, 0}, {3, 0}, {3, 2}, {0, 2}};
+    for (const auto* outline : {&ell, &u})
+        for (bool reversed : {false, true}) {
+            std::vector<glm::vec2> o = *outline;
+            if (reversed) std::reverse(o.begin(), o.end());
+            const float area = std::abs(Outline::SignedArea(o)) * 0.5f;
+            const std::vector<uint32_t> tris = TriangulatePolygon(o);
+            ASSERT_EQ(tris.size(), (o.size() - 2) * 3);
+            float covered = 0.0f;
+            for (size_t t = 0; t < tris.size(); t += 3) {
+                const glm::vec2 a = o[tris[t]], b = o[tris[t + 1]], c = o[tris[t + 2]];
+                const float twice = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+                EXPECT_GT(twice, 0.0f) << "counter-clockwise";
+                covered += 0.5f * twice;
+            }
+            EXPECT_NEAR(covered, area, 1e-4f);
+            for (float radius : {0.0f, 0.1f}) {
+                MeshBuilder b;
+                b.Extrusion(o, -0.5f, 0.5f, radius, 2);
+                const auto mesh = b.Build("solid");
+                std::string why;
+                ASSERT_TRUE(mesh->IsValid(&why)) << why;
+                // Rounding takes a little off every long edge, and nothing else.
+                const float full = area * 1.0f;
+                EXPECT_LE(Volume(*mesh), full + 1e-4f);
+                EXPECT_GT(Volume(*mesh), full * (radius > 0.0f ? 0.8f : 0.9999f));
+                // Mirrored into another piece it still faces out.
+                MeshBuilder both;
+                both.Append(b, glm::mat4(1.0f));
+                both.Append(b, glm::scale(glm::mat4(1.0f), glm::vec3(-1, 1, 1)));
+                EXPECT_NEAR(Volume(*both.Build("pair")), 2.0f * Volume(*mesh), 1e-3f);
+            }
+        }
+}
+
+TEST(MeshBuilder, RoundedBoxesFaceOutwardWithUnitNormals) {
+    MeshBuilder b;
+    b.RoundedBox(glm::vec3(0.0f), glm::vec3(2, 1, 3), 0.2f, 3);
+    const auto m = b.Build("rounded");
+    const auto& v = m->vertices();
+    const auto& idx = m->indices();
+    for (size_t t = 0; t < m->triangleCount(); ++t) {
+        const glm::vec3 a = v[idx[t * 3]], bb = v[idx[t * 3 + 1]], c = v[idx[t * 3 + 2]];
+        const glm::vec3 face = glm::cross(bb - a, c - a);
+        if (glm::length(face) < 1e-9f) continue;
+        EXPECT_GT(glm::dot(face, (a + bb + c) / 3.0f), 0.0f) << "triangle " << t;
+        for (int k = 0; k < 3; ++k) EXPECT_GT(glm::dot(face, m->normals()[idx[t * 3 + k]]), 0.0f) << "triangle " << t;
+    }
+    for (const auto& n : m->normals()) EXPECT_NEAR(glm::length(n), 1.0f, 1e-4f);
+    const auto& bounds = m->bounds();
+    EXPECT_NEAR(bounds.extents.x, 1.0f, 1e-4f);
+    EXPECT_NEAR(bounds.extents.y, 0.5f, 1e-4f);
+    EXPECT_NEAR(bounds.extents.z, 1.5f, 1e-4f);
+}
+
+TEST(MeshBuilder, SubmeshesSplitWhereAsked) {
+    MeshBuilder b;
+    b.RoundedBox(glm::vec3(0.0f), glm::vec3(1.0f), 0.1f);
+    b.NextSubMesh();
+    b.Tube(glm::vec3(0.0f), glm::vec3(0, 2, 0), 0.1f, 6);
+    const auto m = b.Build("two");
+    ASSERT_EQ(m->subMeshes().size(), 2u);
+    EXPECT_EQ(m->subMeshes()[0].indexStart, 0u);
+    EXPECT_EQ(m->subMeshes()[0].indexStart + m->subMeshes()[0].indexCount, m->subMeshes()[1].indexStart);
+    EXPECT_EQ(m->subMeshes()[1].indexStart + m->subMeshes()[1].indexCount, m->indices().size());
+    EXPECT_GT(Volume(*m), 0.9f);  // the box's 1 m^3 (less its rounding) and the tube's
 }
 
 TEST(Primitives, FlatShapesFaceTheirSide) {

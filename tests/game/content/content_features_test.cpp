@@ -23,6 +23,10 @@
 #include "game/scenes/play_world_builder.h"
 #include "game/scenes/truck_data.h"
 #include "game/scenes/truck_model.h"
+#include "game/scenes/level_scenery.h"
+#include "engine/render/backend.h"
+#include "engine/render/mesh_instances.h"
+#include "engine/render/renderer.h"
 
 using namespace rb;
 using namespace rb::game;
@@ -274,6 +278,50 @@ TEST(TruckModels, EveryShippedTruckIsBuiltFromItsData) {
         EXPECT_EQ(TyreMesh(lugs), tyre) << "shared";
     }
     EXPECT_TRUE(RimMesh(5)->IsValid());
+}
+
+// A level's scenery: the terrain's own scatter, the same in every run, kept away from the level's
+// route and things; colliders in every run, looks only where pictures are drawn.
+TEST_F(World, LevelSceneryKeepsTheRouteClearAndLooksOnlyWhereDrawn) {
+    const LevelSet levels = LoadLevels(fs::path(RB_TEST_SOURCE_DIR) / "assets" / "levels");
+    ASSERT_TRUE(levels.ok()) << levels.error;
+    const TerrainGround ground = MakeTerrainGround(levels.terrain);
+    const auto first = ScatterTerrainScenery(ground);
+    const auto again = ScatterTerrainScenery(ground);
+    ASSERT_EQ(first.size(), again.size());
+    for (size_t i = 0; i < first.size(); ++i) EXPECT_EQ(first[i].position, again[i].position) << i;
+    std::array<int, static_cast<size_t>(SceneryKind::Count)> kinds{};
+    for (const SceneryItem& it : first) ++kinds[static_cast<size_t>(it.kind)];
+    for (SceneryKind k : {SceneryKind::Tree, SceneryKind::Pine, SceneryKind::Bush, SceneryKind::Rock, SceneryKind::Boulder})
+        EXPECT_GT(kinds[static_cast<size_t>(k)], 50) << static_cast<int>(k);
+
+    for (bool pictured : {false, true}) {
+        Open();
+        if (pictured) engine->System<Renderer>().SetBackend(CreatePretendBackend());
+        const HurdleTemplates hurdles = BuildHurdleTemplates(scene());
+        const LevelData& level = levels.Levels(1).back();
+        GameObject* root = BuildLevelObject(scene(), "TrackLevel10", level, &ground, hurdles);
+        root->SetActive(true);
+        engine->Frame();
+        auto* scenery = root->GetComponent<LevelScenery>();
+        ASSERT_NE(scenery, nullptr);
+        EXPECT_GT(scenery->colliders(), 100);
+        EXPECT_EQ(!root->GetComponentsInChildren<MeshInstances>().empty(), pictured);
+        EXPECT_EQ(scenery->sets() > 0, pictured);
+        // Every solid thing stands well off the way the level is driven.
+        const LevelClearance& clear = scenery->clearance();
+        int checked = 0;
+        for (Collider* c : root->GetComponentsInChildren<Collider>()) {
+            if (c->gameObject().name() != "SceneryColliders") continue;
+            glm::vec3 at(0.0f);
+            if (auto* cap = dynamic_cast<CapsuleCollider*>(c)) at = cap->center();
+            else if (auto* sph = dynamic_cast<SphereCollider*>(c)) at = sph->center();
+            else continue;  // the fence, at the terrain's edge
+            EXPECT_GE(clear.FromRoute(glm::vec2(at.x, at.z)), SceneryRouteClearance(SceneryKind::Tree) - 1e-3f);
+            ++checked;
+        }
+        EXPECT_GT(checked, 100);
+    }
 }
 
 TEST(LevelFeatureFile, BadEntriesAreRefusedWithTheirReason) {
