@@ -52,6 +52,8 @@ public:
     bool isPlaying() const { return playing_; }
     int particleCount() const { return static_cast<int>(particles_.size()); }
 
+    // `count` new particles at once (a burst: a splash, a puff), whether or not it is playing.
+    void Emit(int count);
     void Simulate(float dt);
     // Rebuilds the streak mesh as seen from a camera (world space).
     const Mesh& BuildMesh(const glm::vec3& cameraPos, const glm::vec3& cameraForward);
@@ -70,7 +72,6 @@ public:
 
 private:
     float Random01();
-    void Emit(int count);
     std::vector<Particle> particles_;
     std::shared_ptr<Mesh> mesh_;
     uint64_t rng_;

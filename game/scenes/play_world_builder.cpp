@@ -10,6 +10,7 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/render/mesh_renderer.h"
+#include "engine/render/mesh_builder.h"
 #include "engine/render/primitives.h"
 #include "engine/render/renderer.h"
 #include "engine/render/height_grid.h"
@@ -21,14 +22,15 @@
 #include "game/play/mud_patch.h"
 #include "game/play/ring_level_conditions.h"
 #include "game/play/view/ground_shaders.h"
+#include "game/play/view/look_at_camera.h"
 #include "game/play/view/vegetation.h"
+#include "game/play/view/water_look.h"
 #include "game/scenes/level_scenery.h"
 
 namespace rb::game {
 
 namespace {
 
-const Color kWater{0.12f, 0.35f, 0.55f, 0.7f};
 const Color kCheckpoint{0.2f, 0.9f, 0.3f, 0.35f};
 const Color kCoin{1.0f, 0.78f, 0.1f, 1.0f};
 
@@ -62,6 +64,32 @@ std::shared_ptr<Mesh> SharedSphere(float radius) {
 
 glm::quat Yaw(float degrees) { return glm::angleAxis(glm::radians(degrees), glm::vec3(0, 1, 0)); }
 
+// A diamond with a white rim and a down-pointing notch, facing +Z (LookAtCamera turns +Z to the camera).
+std::shared_ptr<Mesh> CheckpointSignMesh() {
+    static std::weak_ptr<Mesh> made;
+    if (auto m = made.lock()) return m;
+    MeshBuilder b;
+    auto diamond = [&](float r, float z, const Color& c) {
+        b.color = c;
+        b.Polygon({{0, r, z}, {-r, 0, z}, {0, -r, z}, {r, 0, z}}, glm::vec3(0, 0, 1));
+    };
+    diamond(1.1f, 0.0f, Color(1.0f));
+    diamond(0.85f, 0.01f, Color(1.0f, 0.55f, 0.05f, 1.0f));
+    b.color = Color(1.0f);
+    b.Polygon({{-0.32f, 0.25f, 0.02f}, {0.0f, -0.2f, 0.02f}, {0.32f, 0.25f, 0.02f}, {0.0f, 0.05f, 0.02f}}, glm::vec3(0, 0, 1));
+    auto m = b.Build("CheckpointSign");
+    made = m;
+    return m;
+}
+
+std::shared_ptr<Material> SignMaterial() {
+    static std::weak_ptr<Material> made;
+    if (auto m = made.lock()) return m;
+    auto m = Material::Create("Unlit/Color");
+    made = m;
+    return m;
+}
+
 std::shared_ptr<Material> Flat(const Color& c, bool transparent = false) {
     auto m = Material::Create(transparent ? "Standard/Transparent" : "Standard");
     m->SetColor(c);
@@ -90,12 +118,13 @@ GameObject* Trigger(Scene& scene, GameObject& parent, const std::string& name, c
     return g;
 }
 
+// `ground` (the terrain's, when the water lies on it) gives the surface its shallows and shore.
 GameObject* WaterVolume(Scene& scene, GameObject& parent, const std::string& name, const glm::vec3& center, float yaw,
-                        const glm::vec3& size) {
+                        const glm::vec3& size, const TerrainGround* ground = nullptr) {
     GameObject* g = Trigger(scene, parent, name, "Water", center, yaw, size);
-    // The surface: a thin sheet at the top of the volume.
-    Look(*g, name + "Surface", SharedBox(glm::vec3(1.0f)), kWater, glm::vec3(0, size.y * 0.5f - 0.05f, 0),
-         glm::vec3(size.x, 0.1f, size.z), true);
+    auto* look = g->AddComponent<WaterLook>();
+    look->size = size;
+    if (ground) look->groundHeight = [terrain = *ground](float x, float z) { return terrain.HeightAt(x, z); };
     return g;
 }
 
@@ -314,10 +343,11 @@ GameObject* BuildTerrainEnvironment(Scene& scene, const TerrainEnvData& data, co
     int i = 0;
     for (const Placement& w : data.water) {
         const glm::vec3 c(w.position.x, ground.HeightAt(w.position.x, w.position.z) + w.position.y, w.position.z);
-        WaterVolume(scene, *env, "Lake" + std::to_string(++i), c, w.yaw, w.size);
+        WaterVolume(scene, *env, "Lake" + std::to_string(++i), c, w.yaw, w.size, &ground);
     }
     i = 0;
-    for (const Placement& w : data.RiverWater()) WaterVolume(scene, *env, "River" + std::to_string(++i), w.position, w.yaw, w.size);
+    for (const Placement& w : data.RiverWater())
+        WaterVolume(scene, *env, "River" + std::to_string(++i), w.position, w.yaw, w.size, &ground);
     env->SetActive(false);
     return env;
 }
@@ -405,6 +435,12 @@ GameObject* BuildLevelObject(Scene& scene, const std::string& name, const LevelD
         GameObject* cp = Trigger(scene, *root, "CheckPoint" + std::to_string(i), "CheckPoint", volumeCenter(c), c.yaw, c.size);
         Look(*cp, "CheckPointGate" + std::to_string(i), SharedBox(glm::vec3(1.0f)), kCheckpoint, glm::vec3(0.0f),
              glm::vec3(c.size.x, c.size.y, 0.2f), true);
+        // A marker over the gate that always turns to the player, so the next gate reads from afar.
+        GameObject* sign = CreateMeshObject(scene, "CheckPointSign" + std::to_string(i), CheckpointSignMesh(), SignMaterial(),
+                                            &cp->transform());
+        sign->transform().SetLocalPosition(glm::vec3(0.0f, 0.5f * c.size.y + 1.6f, 0.0f));
+        sign->GetComponent<MeshRenderer>()->castShadows = false;
+        sign->AddComponent<LookAtCamera>();
         cp->SetActive(i == 1);
         lm->LevelsCheckPoint.emplace_back(cp);
     }
@@ -419,7 +455,7 @@ GameObject* BuildLevelObject(Scene& scene, const std::string& name, const LevelD
     }
     i = 0;
     for (const Placement& w : level.water)
-        WaterVolume(scene, *root, "Water" + std::to_string(++i), at(w.position), w.yaw, w.size);
+        WaterVolume(scene, *root, "Water" + std::to_string(++i), at(w.position), w.yaw, w.size, ground);
     if (level.sea) WaterVolume(scene, *root, "Sea", at(level.sea->position), level.sea->yaw, level.sea->size);
 
     // The finish starts inert and unseen; "OnFinish" switches both on. That volume waits switched off

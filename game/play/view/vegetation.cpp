@@ -252,47 +252,48 @@ std::shared_ptr<Mesh> MountainRingMesh(float radius, uint32_t seed) {
         vec3 foot, rock;
         int columns;
     };
-    const Layer layers[2] = {{radius * 1.25f, 70.0f, 100.0f, {0.36f, 0.42f, 0.50f}, {0.46f, 0.50f, 0.58f}, 110},
-                             {radius, 18.0f, 45.0f, {0.24f, 0.31f, 0.22f}, {0.38f, 0.38f, 0.34f}, 96}};
+    // The far ring high and blue with the haze, the near one low, green-brown hills.
+    const Layer layers[2] = {{radius * 1.3f, 35.0f, 120.0f, {0.40f, 0.45f, 0.52f}, {0.52f, 0.55f, 0.60f}, 120},
+                             {radius, 6.0f, 50.0f, {0.30f, 0.36f, 0.25f}, {0.40f, 0.42f, 0.36f}, 100}};
     for (int li = 0; li < 2; ++li) {
         const Layer& L = layers[li];
         const uint32_t s = seed * 97u + static_cast<uint32_t>(li) * 13u;
-        auto heightAt = [&](int i) {
-            const float a = kTau * static_cast<float>(i) / static_cast<float>(L.columns);
-            float h = L.base + L.height * (0.5f + 0.3f * std::sin(a * 3.0f + static_cast<float>(s % 7)) +
-                                          0.2f * std::sin(a * 7.0f + static_cast<float>(s % 11)));
-            h += L.height * 0.25f * (Hash(s + static_cast<uint32_t>(i % L.columns)) - 0.5f);
-            return std::max(h, 15.0f);
+        // Smooth noise round the ring (it closes on itself), in octaves: ranges with peaks.
+        auto ring = [&](float a, int cells, uint32_t k) {
+            const float q = a / kTau * static_cast<float>(cells);
+            const int i = static_cast<int>(std::floor(q));
+            float f = q - static_cast<float>(i);
+            f = f * f * (3.0f - 2.0f * f);
+            const float h0 = Hash(k * 131u + static_cast<uint32_t>(((i % cells) + cells) % cells));
+            const float h1 = Hash(k * 131u + static_cast<uint32_t>((((i + 1) % cells) + cells) % cells));
+            return h0 + (h1 - h0) * f;
         };
+        auto heightAt = [&](float a) {
+            const float n = 0.55f * ring(a, 7, s) + 0.3f * ring(a, 19, s + 1u) + 0.15f * ring(a, 47, s + 2u);
+            return L.base + L.height * n * n * 1.6f;
+        };
+        std::vector<uint32_t> foot, shoulder, ridge;
+        for (int i = 0; i <= L.columns; ++i) {
+            const float a = kTau * static_cast<float>(i) / static_cast<float>(L.columns);
+            const float h = heightAt(a);
+            const vec3 d(std::sin(a), 0.0f, std::cos(a));
+            const vec3 in = glm::normalize(-d + vec3(0, 0.6f, 0));
+            const float snow = li == 0 ? glm::smoothstep(L.base + 0.75f * L.height, L.base + 1.0f * L.height, h) : 0.0f;
+            m.color = Shade(L.foot, 1.0f);
+            foot.push_back(m.Vertex(d * L.radius + vec3(0, -90.0f, 0), in));
+            shoulder.push_back(m.Vertex(d * (L.radius + 0.3f * h) + vec3(0, 0.4f * h, 0), in));
+            m.color = glm::mix(Shade(L.rock, 1.0f), Color(0.9f, 0.92f, 0.95f, 1.0f), snow);
+            ridge.push_back(m.Vertex(d * (L.radius + 0.8f * h) + vec3(0, h, 0), in));
+        }
         for (int i = 0; i < L.columns; ++i) {
-            const float a0 = kTau * static_cast<float>(i) / static_cast<float>(L.columns);
-            const float a1 = kTau * static_cast<float>(i + 1) / static_cast<float>(L.columns);
-            const float h0 = heightAt(i), h1 = heightAt(i + 1);
-            const vec3 d0(std::sin(a0), 0.0f, std::cos(a0)), d1(std::sin(a1), 0.0f, std::cos(a1));
-            // Foot below the horizon, a shoulder part way up, the ridge; the faces lean back so the
-            // sun lights them.
-            const vec3 b0 = d0 * L.radius + vec3(0, -80.0f, 0), b1 = d1 * L.radius + vec3(0, -80.0f, 0);
-            const vec3 m0 = d0 * (L.radius + 0.25f * h0) + vec3(0, 0.45f * h0, 0), m1 = d1 * (L.radius + 0.25f * h1) + vec3(0, 0.45f * h1, 0);
-            const vec3 t0 = d0 * (L.radius + 0.9f * h0) + vec3(0, h0, 0), t1 = d1 * (L.radius + 0.9f * h1) + vec3(0, h1, 0);
-            const float shade = 0.85f + 0.3f * Hash(s * 3u + static_cast<uint32_t>(i));
-            const bool snow = li == 0 && std::max(h0, h1) > L.base + 0.95f * L.height;
-            const Color foot = Shade(L.foot, shade), rock = Shade(L.rock, shade);
-            const Color top = snow ? Color(0.88f, 0.9f, 0.94f, 1.0f) : rock;
-            // Faces towards the middle of the ring: wound so their normals point in.
-            auto quad = [&](const vec3& a, const vec3& b, const vec3& c, const vec3& d, const Color& ca, const Color& cc) {
-                vec3 n = glm::cross(b - a, d - a);
-                if (glm::dot(n, -(a + c) * 0.5f) < 0.0f) n = -n;
-                m.color = ca;
-                const uint32_t ia = m.Vertex(a, n), ib = m.Vertex(b, n);
-                m.color = cc;
-                const uint32_t ic = m.Vertex(c, n), id = m.Vertex(d, n);
-                m.Quad(ia, ib, ic, id);
-            };
-            quad(b0, b1, m1, m0, foot, foot);
-            quad(m0, m1, t1, t0, foot, top);
+            const size_t a = static_cast<size_t>(i), b = a + 1;
+            m.Quad(foot[a], foot[b], shoulder[b], shoulder[a]);
+            m.Quad(shoulder[a], shoulder[b], ridge[b], ridge[a]);
         }
     }
-    return m.Build("Mountains");
+    auto mesh = m.Build("Mountains");
+    mesh->RecalculateNormals();  // smooth: one range, not a row of panels
+    return mesh;
 }
 
 float SceneryReach(SceneryKind kind) {
