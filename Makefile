@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 PREFIX ?= /usr/local
 
-.PHONY: deps configure build run test test-sanitize fuzz bench install package check-package clean
+.PHONY: deps configure build run test test-sanitize fuzz bench screenshots install package check-package clean
 
 deps:
 	@scripts/install-deps.sh
@@ -47,6 +47,10 @@ package: build
 # The package's checks (lintian, its content, a start of the game from it); CI runs them.
 check-package: package
 	@packaging/check-package.sh $(BUILD)
+
+# The README's pictures, drawn offscreen into docs/screenshots/ (the same build draws the same pictures).
+screenshots: build
+	@scripts/screenshots.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD) build-sanitize build-fuzz

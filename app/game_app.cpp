@@ -254,6 +254,9 @@ int RunGame(const Options& opt) {
                          why.c_str(), windowed ? " (try --headless or --offscreen)" : "");
             return 2;
         }
+        // A window keeps its 60 frames a second on a slow or busy machine by drawing the 3D picture
+        // a little smaller for a while; offscreen pictures stay exactly as the quality draws them.
+        if (windowed) engine.System<Renderer>().SetDynamicResolution(true, 1.0 / 60.0);
     }
     // The sound: the player's buses scaled for this run, and the mix recorded into a file, in step
     // with the simulated clock, when asked.

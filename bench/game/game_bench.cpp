@@ -137,6 +137,9 @@ void BM_PlayFrame(benchmark::State& state) {
     if (!s.error().empty()) return state.SkipWithError(s.error().c_str());
     Renderer& r = s.engine().System<Renderer>();
     r.SetQualityLevel(static_cast<int>(state.range(0)));
+    // RB_BENCH_DYNAMIC=1: as a window plays, with dynamic resolution (its scale is reported).
+    const bool dynamic = std::getenv("RB_BENCH_DYNAMIC") != nullptr;
+    if (dynamic) r.SetDynamicResolution(true, 1.0 / 60.0);
     for (int i = 0; i < 30; ++i) s.Frame();  // shaders compiled, meshes uploaded, the truck moving
     r.Finish();
     std::vector<double> ms;
@@ -157,6 +160,7 @@ void BM_PlayFrame(benchmark::State& state) {
     state.counters["draws"] = r.stats().backend.drawCalls;
     state.counters["triangles"] = r.stats().backend.triangles;
     state.counters["culled"] = r.stats().culled;
+    if (dynamic) state.counters["scale"] = r.dynamicScale();
 }
 BENCHMARK(BM_PlayFrame)
     ->ArgName("quality")

@@ -83,6 +83,9 @@ struct FrameInfo {
     QualityLevel quality;
     double time = 0.0;
     double deltaTime = 0.0;
+    // Wait for the device at the end of the frame and report how long the frame took to draw
+    // (BackendStats::drawSeconds), for dynamic resolution.
+    bool timeFrame = false;
 };
 
 struct BackendStats {
@@ -92,6 +95,7 @@ struct BackendStats {
     glm::ivec2 sceneSize{0};  // the 3D picture after the resolution scale
     int samples = 1;
     bool shadowPass = false;
+    double drawSeconds = 0.0;  // from the frame's start until the device finished it; 0 unless timed
 };
 
 // The device side of the renderer. The null backend draws nothing; the GL backend lives in

@@ -125,6 +125,13 @@ void Renderer::SetBackend(std::unique_ptr<RenderBackend> backend) {
 
 void Renderer::SetQualityLevel(int level) { quality_ = std::clamp(level, 0, static_cast<int>(levels_.size()) - 1); }
 
+void Renderer::SetDynamicResolution(bool on, double budgetSeconds) {
+    dynamic_.on = on;
+    dynamic_.budget = std::max(budgetSeconds, 1e-3);
+    dynamic_.scale = 1.0f;
+    dynamic_.smoothed = 0.0;
+}
+
 void Renderer::SetQualityLevels(std::vector<QualityLevel> levels) {
     if (levels.empty()) return;
     levels_ = std::move(levels);
@@ -516,6 +523,10 @@ void Renderer::Render() {
     }
     Engine& engine = Engine::Current();
     FrameInfo info{quality(), engine.time().time, engine.time().deltaTime};
+    if (dynamic_.on) {
+        info.quality.resolutionScale *= dynamic_.scale;
+        info.timeFrame = true;
+    }
     UpdateParticles(static_cast<float>(engine.time().deltaTime));
     backend_->BeginFrame(info);
 
@@ -552,6 +563,14 @@ void Renderer::Render() {
     backend_->DrawOverlay(overlay_);
     backend_->EndFrame();
     stats_.backend = backend_->stats();
+    if (dynamic_.on && stats_.backend.drawSeconds > 0.0) {
+        // Small steps on an average: one slow frame (a level's first, a page fault) changes little,
+        // and the picture never visibly pumps.
+        const double t = stats_.backend.drawSeconds;
+        dynamic_.smoothed = dynamic_.smoothed > 0.0 ? dynamic_.smoothed + (t - dynamic_.smoothed) * 0.08 : t;
+        if (dynamic_.smoothed > dynamic_.budget * 1.05) dynamic_.scale = std::max(0.5f, dynamic_.scale * 0.985f);
+        else if (dynamic_.smoothed < dynamic_.budget * 0.8) dynamic_.scale = std::min(1.0f, dynamic_.scale * 1.01f);
+    }
 }
 
 void Renderer::OnFrameEnd() {

@@ -73,6 +73,15 @@ public:
     const std::vector<QualityLevel>& qualityLevels() const { return levels_; }
     void SetQualityLevels(std::vector<QualityLevel> levels);
 
+    // Dynamic resolution: while frames take longer than `budgetSeconds` to draw, the 3D picture is
+    // drawn smaller, down to half the quality's own scale, and grows back as time is left over.
+    // For windowed play on slow or busy machines; off by default, so offscreen pictures are the same
+    // in every run.
+    void SetDynamicResolution(bool on, double budgetSeconds = 1.0 / 60.0);
+    bool dynamicResolution() const { return dynamic_.on; }
+    // The share of the quality's scale the 3D picture is drawn at now (1 without dynamic resolution).
+    float dynamicScale() const { return dynamic_.on ? dynamic_.scale : 1.0f; }
+
     // The picture of the last frame drawn, as a PNG file. Fails with a message in headless runs.
     bool Screenshot(const std::string& path, std::string* error = nullptr);
     bool ReadFrame(Bitmap& out, std::string* error = nullptr);
@@ -162,6 +171,12 @@ private:
     OverlayBatch overlay_;
     std::shared_ptr<Mesh> billboardQuad_;
     FrameStats stats_;
+    struct Dynamic {
+        bool on = false;
+        double budget = 1.0 / 60.0;
+        float scale = 1.0f;
+        double smoothed = 0.0;  // seconds a frame, averaged over the last dozen
+    } dynamic_;
 };
 
 // Short forms for game code.

@@ -76,7 +76,7 @@ RigLook MakeRigLook(const TruckData& data, bool drawn) {
                 offset = glm::vec3(0, 0, 0.15f);
                 break;
             // Mostly hidden under the body: a few sides and segments read as a coil.
-            case RigPart::Spring: mesh = Primitives::CoilSpring(CoilSpringDesc{0.07f, 0.014f, 0.4953054f, 5.0f, 8, 4}); mat = spring; break;
+            case RigPart::Spring: mesh = Primitives::CoilSpring(CoilSpringDesc{0.07f, 0.016f, 0.4953054f, 4.5f, 7, 3}); mat = spring; break;
             case RigPart::ArmChassis:
             case RigPart::ArmAxle:
                 mesh = Primitives::Cylinder(0.025f, 0.25f, 6);

@@ -188,7 +188,7 @@ void BuildRoad(Scene& scene, GameObject& root, const LevelData& level, const std
     desc.width = level.roadWidth;
     desc.skirtDepth = 0.6f;
     auto mesh = Primitives::RoadStrip(spline, desc);
-    GameObject* road = CreateMeshObject(scene, "Road", mesh, Flat(Color(0.25f, 0.25f, 0.27f, 1)), &root.transform());
+    GameObject* road = CreateMeshObject(scene, "Road", mesh, MakeRoadMaterial(level.roadWidth), &root.transform());
     road->SetLayer(GroundLayer());
     road->AddComponent<MeshCollider>()->SetMesh(ToCollisionMesh(*mesh));
     if (level.bridges.empty() && level.roadBank <= 0.0f) return;
@@ -209,8 +209,7 @@ void BuildRoad(Scene& scene, GameObject& root, const LevelData& level, const std
             d.raise = -0.25f;
             d.skirtDepth = level.roadBank;
             auto m = StripAlong(part, d);
-            GameObject* g = CreateMeshObject(scene, "RoadBank" + std::to_string(++k), m, Flat(Color(0.42f, 0.4f, 0.3f, 1)),
-                                             &root.transform());
+            GameObject* g = CreateMeshObject(scene, "RoadBank" + std::to_string(++k), m, MakeVergeMaterial(), &root.transform());
             g->SetLayer(GroundLayer());
             g->AddComponent<MeshCollider>()->SetMesh(ToCollisionMesh(*m));
         };
@@ -231,7 +230,8 @@ void BuildRoad(Scene& scene, GameObject& root, const LevelData& level, const std
         d.width = level.roadWidth + 0.6f;
         d.raise = 0.02f;
         d.skirtDepth = 1.2f;
-        Look(*bridge, "BridgeDeck" + n, StripAlong(part, d), Color(0.62f, 0.6f, 0.56f, 1));
+        GameObject* deck = Look(*bridge, "BridgeDeck" + n, StripAlong(part, d), Color(0.62f, 0.6f, 0.56f, 1));
+        deck->GetComponent<MeshRenderer>()->SetSharedMaterial(MakeConcreteMaterial());
         // Railings in beams of about 8 m: close enough to the curve, few enough to keep the scene light.
         for (size_t i = 0; i + 1 < part.size(); i += 4) {
             const auto& s0 = part[i];
@@ -355,7 +355,7 @@ GameObject* BuildTerrainEnvironment(Scene& scene, const TerrainEnvData& data, co
 GameObject* BuildParkingEnvironment(Scene& scene, const ParkingEnvData& data) {
     GameObject* env = scene.CreateObject("ParkingEnv");
     GameObject* lot = CreateMeshObject(scene, "ParkingLot", SharedBox(glm::vec3(data.size.x, 1.0f, data.size.y)),
-                                       Flat(Color(0.3f, 0.3f, 0.32f, 1.0f)), &env->transform());
+                                       MakeAsphaltMaterial(), &env->transform());
     lot->SetLayer(GroundLayer());
     lot->transform().SetPosition(data.center - glm::vec3(0, 0.5f, 0));
     lot->AddComponent<BoxCollider>()->SetSize(glm::vec3(data.size.x, 1.0f, data.size.y));

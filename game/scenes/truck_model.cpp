@@ -282,9 +282,7 @@ std::shared_ptr<Mesh> TyreMesh(int lugs) {
         float rho, z, shade;
         vec2 normal;  // (radial, axial)
     };
-    const Row rows[] = {{R - depth, 0.5f * w - shoulder, 1.0f, {0.6f, 0.8f}},
-                        {R - 0.055f, 0.5f * w, 0.9f, {0.25f, 0.97f}},
-                        {0.7f * R, 0.47f * w, 0.8f, {-0.1f, 1.0f}}};
+    const Row rows[] = {{R - depth, 0.5f * w - shoulder, 1.0f, {0.6f, 0.8f}}, {0.7f * R, 0.5f * w, 0.8f, {0.1f, 1.0f}}};
     for (float side : {-1.0f, 1.0f}) {
         std::vector<uint32_t> prev;
         for (const Row& row : rows) {

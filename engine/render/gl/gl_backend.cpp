@@ -11,6 +11,7 @@
 #endif
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -216,6 +217,7 @@ public:
     // ---- frame
 
     void BeginFrame(const FrameInfo& frame) override {
+        frameStart_ = std::chrono::steady_clock::now();
         frame_ = frame;
         stats_ = {};
         ++frameSerial_;
@@ -353,6 +355,11 @@ public:
 
     void EndFrame() override {
         Resolve();
+        if (frame_.timeFrame) {
+            // The software renderer finishes its threads' work here in any case (before a swap).
+            glFinish();
+            stats_.drawSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - frameStart_).count();
+        }
         if (surface_.presents()) {
             glBindFramebuffer(GL_FRAMEBUFFER, 0);
             glViewport(0, 0, screen_.x, screen_.y);
@@ -1213,6 +1220,7 @@ private:
     bool haveFrame_ = false;
     bool shadowOn_ = false;
     FrameInfo frame_;
+    std::chrono::steady_clock::time_point frameStart_;
     const CameraPass* pass_ = nullptr;
     glm::mat4 viewProj_{1.0f};
     uint64_t passSerial_ = 0;

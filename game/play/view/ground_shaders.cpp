@@ -149,6 +149,73 @@ void main() {
 #endif
 )";
 
+const char* kSurfaceSource = R"(
+#ifdef VERTEX
+out vec3 v_worldPos;
+out vec3 v_normal;
+out vec2 v_uv;
+void main() {
+    vec4 wp = rb_Model * vec4(a_position, 1.0);
+    v_worldPos = wp.xyz;
+    v_normal = rb_NormalMatrix * a_normal;
+    v_uv = a_uv;
+    gl_Position = rb_ViewProj * wp;
+}
+#endif
+#ifdef FRAGMENT
+in vec3 v_worldPos;
+in vec3 v_normal;
+in vec2 v_uv;
+uniform vec4 _Color;
+uniform vec4 _LineColor;
+uniform vec4 _Lines;      // u of the edge lines' middles, their half width, the centre line's half width, 1: draw lines
+uniform vec4 _Grain;      // fine grain, blotches, seams every 1/x along v (0: none), gloss
+float Noise(vec2 p) {
+    vec2 i = floor(p);
+    vec2 f = fract(p);
+    f = f * f * (3.0 - 2.0 * f);
+    float a = rb_Hash(vec3(i, 0.0));
+    float b = rb_Hash(vec3(i + vec2(1.0, 0.0), 0.0));
+    float c = rb_Hash(vec3(i + vec2(0.0, 1.0), 0.0));
+    float d = rb_Hash(vec3(i + vec2(1.0, 1.0), 0.0));
+    return mix(mix(a, b, f.x), mix(c, d, f.x), f.y);
+}
+void main() {
+    vec3 n = normalize(v_normal);
+    if (!gl_FrontFacing) n = -n;
+    vec2 p = v_worldPos.xz;
+    // Fine grain near the camera only: far off it would shimmer, having no smaller copies to fall back on.
+    float near = 1.0 - smoothstep(15.0, 45.0, distance(v_worldPos, rb_CameraPos));
+    float grain = mix(0.5, Noise(p * 7.0) * 0.6 + Noise(p * 19.0) * 0.4, near);
+    float blotch = Noise(p * 0.35) * 0.6 + Noise(p * 1.7) * 0.4;
+    vec3 albedo = _Color.rgb * (1.0 + (grain - 0.5) * _Grain.x + (blotch - 0.5) * _Grain.y);
+    if (_Grain.z > 0.0) albedo *= 1.0 - 0.25 * (1.0 - smoothstep(0.0, 0.02, abs(fract(v_uv.y * _Grain.z) - 0.5) - 0.48));
+    // Lines only on the top: the side walls of the strip share its coordinates.
+    if (_Lines.w > 0.5 && n.y > 0.5) {
+        float edge = 1.0 - smoothstep(_Lines.y, _Lines.y * 1.4, abs(abs(v_uv.x - 0.5) - (0.5 - _Lines.x)));
+        float dash = step(fract(v_uv.y), 0.5);
+        float centre = (1.0 - smoothstep(_Lines.z, _Lines.z * 1.4, abs(v_uv.x - 0.5))) * dash;
+        float worn = 0.75 + 0.25 * blotch;
+        albedo = mix(albedo, _LineColor.rgb, max(edge, centre) * worn);
+    }
+    vec3 c = rb_Lighting(albedo, v_worldPos, n, 0.12, _Grain.w);
+    rb_FragColor = vec4(rb_ApplyFog(c, v_worldPos), 1.0);
+}
+#endif
+)";
+
+std::shared_ptr<Shader> SurfaceShader() {
+    if (auto s = Shader::Find(kSurfaceShader)) return s;
+    ShaderDesc d;
+    d.name = kSurfaceShader;
+    d.source = kSurfaceSource;
+    d.defaults = {{"_Color", glm::vec4(0.24f, 0.24f, 0.26f, 1.0f)},
+                  {"_LineColor", glm::vec4(0.9f, 0.9f, 0.86f, 1.0f)},
+                  {"_Lines", glm::vec4(0.0f)},
+                  {"_Grain", glm::vec4(0.25f, 0.3f, 0.0f, 0.3f)}};
+    return Shader::Create(d);
+}
+
 ShaderDesc GroundDesc(const char* name, std::string source, bool centreDetail) {
     ShaderDesc d;
     d.name = name;
@@ -221,6 +288,39 @@ std::shared_ptr<Material> MakeTerrainGroundMaterial(const Color& grass, const Co
     m->name = "TerrainGround";
     m->SetColor(grass);
     m->SetColor("_MudColor", mud);
+    return m;
+}
+
+std::shared_ptr<Material> MakeRoadMaterial(float width) {
+    auto m = std::make_shared<Material>(SurfaceShader());
+    m->name = "Road";
+    const float w = std::max(width, 1.0f);
+    // Edge lines 15 cm wide, 35 cm in from the edges; the centre dashes 12 cm wide.
+    m->SetVector("_Lines", glm::vec4(0.35f / w, 0.075f / w, 0.06f / w, 1.0f));
+    return m;
+}
+
+std::shared_ptr<Material> MakeAsphaltMaterial() {
+    auto m = std::make_shared<Material>(SurfaceShader());
+    m->name = "Asphalt";
+    m->SetColor(Color(0.28f, 0.28f, 0.3f, 1.0f));
+    return m;
+}
+
+std::shared_ptr<Material> MakeVergeMaterial() {
+    auto m = std::make_shared<Material>(SurfaceShader());
+    m->name = "Verge";
+    m->SetColor(Color(0.45f, 0.41f, 0.31f, 1.0f));
+    m->SetVector("_Grain", glm::vec4(0.45f, 0.45f, 0.0f, 0.15f));
+    return m;
+}
+
+std::shared_ptr<Material> MakeConcreteMaterial() {
+    auto m = std::make_shared<Material>(SurfaceShader());
+    m->name = "Concrete";
+    m->SetColor(Color(0.64f, 0.62f, 0.58f, 1.0f));
+    // Seams every 4 m along an 8 m repeat.
+    m->SetVector("_Grain", glm::vec4(0.12f, 0.18f, 2.0f, 0.25f));
     return m;
 }
 

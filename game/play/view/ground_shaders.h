@@ -30,6 +30,17 @@ std::shared_ptr<Shader> TrackBrushShader();
 std::shared_ptr<Shader> TrackedGroundShader();
 std::shared_ptr<Shader> TerrainGroundShader();
 
+// Made surfaces, drawn by code without pictures ("Ground/Surface"): asphalt with the road's white
+// edge lines and dashed centre line (its texture coordinates: u across, v along in `dashLength`
+// metres), a gravel verge, or concrete with seams; each with fine grain and larger blotches so
+// the surface never looks painted on.
+inline constexpr const char* kSurfaceShader = "Ground/Surface";
+std::shared_ptr<Material> MakeRoadMaterial(float width);
+std::shared_ptr<Material> MakeVergeMaterial();
+std::shared_ptr<Material> MakeConcreteMaterial();
+// Plain asphalt (a parking lot: its own lines are props).
+std::shared_ptr<Material> MakeAsphaltMaterial();
+
 // A terrain material with grass of `grass` and mud ruts of `mud`.
 std::shared_ptr<Material> MakeTerrainGroundMaterial(const Color& grass, const Color& mud = Color(0.20f, 0.14f, 0.09f, 1.0f));
 

@@ -31,6 +31,7 @@ public:
     std::vector<Frame> frames;
     int blits = 0;
     glm::ivec2 size{320, 180};
+    double drawSeconds = 0.0;  // what a timed frame reports
 
     std::string name() const override { return "recording"; }
     bool drawsPictures() const override { return true; }
@@ -50,6 +51,11 @@ public:
     bool ReadFrame(Bitmap&, std::string*) override { return false; }
     bool ReadTexture(const RenderTexture&, std::vector<float>&, std::string*) override { return false; }
     bool CompileShader(const Shader&, std::string*) override { return true; }
+    BackendStats stats() const override {
+        BackendStats s;
+        if (!frames.empty() && frames.back().info.timeFrame) s.drawSeconds = drawSeconds;
+        return s;
+    }
 };
 
 class RenderFrame : public ::testing::Test {
@@ -419,6 +425,39 @@ TEST_F(RenderFrame, OnlyActiveEnabledRenderersInViewAreDrawn) {
 
     off->SetActive(true);
     EXPECT_EQ(Frame().passes[0].opaque.size(), 2u);
+}
+
+// Frames slower than the budget draw the picture smaller, step by step and never below half the
+// quality's scale; fast frames bring it back; without dynamic resolution the quality's scale holds.
+TEST_F(RenderFrame, DynamicResolutionFollowsTheFrameTime) {
+    AddCamera();
+    renderer().SetQualityLevel(0);
+    const float own = renderer().quality().resolutionScale;
+    backend->drawSeconds = 0.040;
+    for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(Frame().info.quality.resolutionScale, own) << "off by default";
+    EXPECT_FALSE(backend->frames.back().info.timeFrame);
+
+    renderer().SetDynamicResolution(true, 1.0 / 60.0);
+    float last = own;
+    for (int i = 0; i < 20; ++i) {
+        const float now = Frame().info.quality.resolutionScale;
+        EXPECT_LE(now, last + 1e-6f);
+        EXPECT_GT(now, last * 0.97f) << "small steps";
+        last = now;
+    }
+    EXPECT_LT(last, own);
+    for (int i = 0; i < 400; ++i) Frame();
+    EXPECT_NEAR(renderer().dynamicScale(), 0.5f, 1e-5f) << "floored at half";
+    backend->drawSeconds = 0.008;
+    for (int i = 0; i < 400; ++i) Frame();
+    EXPECT_NEAR(renderer().dynamicScale(), 1.0f, 1e-5f);
+    EXPECT_FLOAT_EQ(Frame().info.quality.resolutionScale, own);
+    // Within the band round the budget it holds where it is.
+    backend->drawSeconds = 0.016;
+    for (int i = 0; i < 50; ++i) Frame();
+    EXPECT_NEAR(renderer().dynamicScale(), 1.0f, 1e-5f);
+    renderer().SetDynamicResolution(false);
+    EXPECT_FLOAT_EQ(renderer().dynamicScale(), 1.0f);
 }
 
 TEST_F(RenderFrame, DrawDistanceFollowsTheQualityLevel) {
