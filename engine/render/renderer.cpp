@@ -524,7 +524,8 @@ void Renderer::Render() {
     Engine& engine = Engine::Current();
     FrameInfo info{quality(), engine.time().time, engine.time().deltaTime};
     if (dynamic_.on) {
-        info.quality.resolutionScale *= dynamic_.scale;
+        // In steps of a twentieth: each step is a new target of that size for the device.
+        info.quality.resolutionScale *= std::round(dynamic_.scale * 20.0f) / 20.0f;
         info.timeFrame = true;
     }
     UpdateParticles(static_cast<float>(engine.time().deltaTime));

@@ -160,7 +160,8 @@ std::vector<SceneryItem> ScatterTerrainScenery(const TerrainGround& g) {
             const glm::vec2 p(rng.Range(lo.x, hi.x), rng.Range(lo.y, hi.y));
             const float roll = rng.Uniform();
             const float yaw = rng.Range(0.0f, 360.0f), scale = rng.Range(minScale, maxScale);
-            const int variant = rng.Below(3);
+            // Three crowns for the trees; two shapes do for the rest, turned and sized.
+            const int variant = rng.Below(kind == SceneryKind::Tree || kind == SceneryKind::Pine ? 3 : 2);
             if (!wanted(p, roll)) continue;
             if (Slope(g, p) > maxSlope || AtWater(g, p, waterMargin)) continue;
             // Standing a little into the ground, so a slope never shows daylight under a foot.
@@ -203,13 +204,13 @@ std::vector<SceneryItem> LevelScenery::Grass() const {
         const float len = glm::distance(a, b);
         if (len < 1.0f) continue;
         const glm::vec2 along = (b - a) / len, across(-along.y, along.x);
-        const int count = static_cast<int>(len * 5.0f);
+        const int count = static_cast<int>(len * 3.5f);
         for (int k = 0; k < count; ++k) {
             const float t = rng.Range(0.0f, len), side = rng.Uniform() < 0.5f ? -1.0f : 1.0f;
             const float off = rng.Range(SceneryRouteClearance(SceneryKind::Grass), 32.0f);
             const glm::vec2 p = a + along * t + across * (side * off);
             const float yaw = rng.Range(0.0f, 360.0f), scale = rng.Range(0.9f, 1.7f);
-            const int variant = rng.Below(3);
+            const int variant = 0;  // one shape: turned and sized, the tufts differ enough
             if (Patches(p, 9.0f, levelSeed_) < 0.38f) continue;
             if (!clearance_.Clear(p, SceneryRouteClearance(SceneryKind::Grass), 0.5f) || AtWater(ground_, p, 0.5f)) continue;
             out.push_back({SceneryKind::Grass, glm::vec3(p.x, ground_.HeightAt(p.x, p.y) - 0.03f, p.y), yaw, scale, variant});
@@ -278,8 +279,9 @@ FencePlan PlanFence(const TerrainGround& g) {
 }  // namespace
 
 void LevelScenery::AddLooks(GameObject& holder, SceneryKind kind, int variant, const std::vector<glm::mat4>& transforms) {
-    // One set per patch of ground: sets out of view are left out whole.
-    constexpr float kPatch = 96.0f;
+    // One set per patch of ground: sets out of view are left out whole. Grass, drawn only close by,
+    // in small patches; the rest in large ones (every set is an object and a buffer of its own).
+    const float kPatch = kind == SceneryKind::Grass ? 64.0f : 200.0f;
     std::map<std::pair<int, int>, std::vector<glm::mat4>> patches;
     for (const glm::mat4& m : transforms)
         patches[{static_cast<int>(std::floor(m[3].x / kPatch)), static_cast<int>(std::floor(m[3].z / kPatch))}].push_back(m);

@@ -1,6 +1,7 @@
 #include "game/scenes/play_truck_builder.h"
 
 #include <cmath>
+#include <map>
 #include <vector>
 #include <glm/gtc/constants.hpp>
 
@@ -59,7 +60,7 @@ RigLook MakeRigLook(const TruckData& data, bool drawn) {
         switch (info.kind) {
             case RigPart::Wheel:
                 // Left wheels (even indices) face out along their -Z.
-                AddWheelLook(part, data, info.wheel % 2 == 0 ? -1.0f : 1.0f);
+                if (drawn) AddWheelLook(part, data, info.wheel % 2 == 0 ? -1.0f : 1.0f);
                 return;
             case RigPart::Hub: mesh = Primitives::Cylinder(0.1f, 0.2f, 8); mat = trim; break;
             case RigPart::InnerJoint: mesh = Primitives::Cylinder(0.08f, 0.12f, 10); break;
@@ -102,7 +103,15 @@ RigLook MakeRigLook(const TruckData& data, bool drawn) {
             case RigPart::CenterSide: mesh = Primitives::Box(glm::vec3(0.1f)); euler = glm::vec3(0.0f); break;
         }
         if (!mesh) return;
-        if (!drawn) mesh = unseen;
+        if (!drawn) {
+            mesh = unseen;
+        } else {
+            // Every truck's part of a kind (and length) is the same mesh: one copy serves them all.
+            static std::map<std::pair<int, int>, std::weak_ptr<Mesh>> shared;
+            auto& slot = shared[{static_cast<int>(info.kind), static_cast<int>(std::lround(info.length * 1000.0f))}];
+            if (auto made = slot.lock()) mesh = made;
+            else slot = mesh;
+        }
         // The part's own object keeps its transform for the rig; the look hangs below it.
         GameObject* look = CreateMeshObject(part.scene(), part.name() + "Look", mesh, mat, &part.transform());
         look->transform().SetLocalPosition(offset);
@@ -158,9 +167,11 @@ PlayTruck BuildPlayTruck(Scene& scene, const TruckData& d, int index) {
     // Low centre of mass: a truck that rolls over on every bend is no fun.
     body->SetCenterOfMass(glm::vec3(0, -0.45f * g.body.y, 0.1f));
 
-    // The look: the body built from the truck's data, and its extras.
+    // The look: the body built from the truck's data (its mesh only when anything draws), and its extras.
+    const Renderer* renderer = scene.engine().FindSystem<Renderer>();
+    const bool drawn = renderer && renderer->drawsPictures();
     GameObject* look = scene.CreateObject("CarBody" + n, &truck->transform());
-    const TruckLookFrame frame = AddTruckBody(look->transform(), d);
+    const TruckLookFrame frame = AddTruckBody(look->transform(), d, drawn);
     AddTruckExtras(look->transform(), d, frame);
 
     // Wheels, in the rig's order, each on a direct child of the truck.
@@ -207,8 +218,7 @@ PlayTruck BuildPlayTruck(Scene& scene, const TruckData& d, int index) {
     rig.SteeringAngleMultiplier = d.rig.steeringAngleMultiplier;
     rig.steeringWheel = glm::vec3(-0.4f, g.body.y * 0.55f, g.body.z * 0.12f);
     rig.carBody = look;
-    const Renderer* renderer = scene.engine().FindSystem<Renderer>();
-    BuildSuspensionRig(*truck, wheels, rig, MakeRigLook(d, renderer && renderer->drawsPictures()));
+    BuildSuspensionRig(*truck, wheels, rig, MakeRigLook(d, drawn));
 
     truck->AddComponent<RewindRecorder>();
     truck->AddComponent<PickupTruckplayerController>();

@@ -43,12 +43,14 @@ const glm::vec3 kRubber{0.05f, 0.05f, 0.05f};
 
 }  // namespace
 
-TruckLookFrame AddTruckBody(Transform& parent, const TruckData& truck) {
+TruckLookFrame AddTruckBody(Transform& parent, const TruckData& truck, bool drawn) {
     const TruckLayout l = LayoutOf(truck);
-    const auto materials = TruckBodyMaterials();
-    GameObject* shell = CreateMeshObject(parent.gameObject().scene(), parent.gameObject().name() + "_Shell",
-                                         TruckBodyMesh(truck, l), materials.front(), &parent);
-    shell->GetComponent<MeshRenderer>()->SetSharedMaterials(materials);
+    if (drawn) {
+        const auto materials = TruckBodyMaterials();
+        GameObject* shell = CreateMeshObject(parent.gameObject().scene(), parent.gameObject().name() + "_Shell",
+                                             TruckBodyMesh(truck, l), materials.front(), &parent);
+        shell->GetComponent<MeshRenderer>()->SetSharedMaterials(materials);
+    }
     TruckLookFrame f;
     f.cabSize = glm::vec3(l.cabWidth, l.roof - l.beltline, l.roofFront - l.roofBack);
     f.cabTop = glm::vec3(0.0f, l.roof, 0.5f * (l.roofFront + l.roofBack));

@@ -23,8 +23,8 @@ struct TruckLookFrame {
 
 // The truck's body, built from its data (see truck_model.h): one object "<parent>_Shell" under
 // `parent`, in the truck's frame (origin at the chassis box's centre). Returns where its parts stand,
-// for the extras.
-TruckLookFrame AddTruckBody(Transform& parent, const TruckData& truck);
+// for the extras. Without `drawn` (nothing will ever draw it) the object gets no mesh.
+TruckLookFrame AddTruckBody(Transform& parent, const TruckData& truck, bool drawn = true);
 
 // The look of a wheel object of radius 0.4 and width 0.25 about its +Z (the rig scales it to the
 // truck's wheels): a treaded tyre and the truck's rim, facing out on the side `outwards` (+1: +Z).

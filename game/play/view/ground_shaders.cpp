@@ -100,13 +100,18 @@ float GroundNoise(vec2 p) {
 void main() {
     vec2 texel = 1.0 / vec2(textureSize(_Splat, 0));
     float s = texture(_Splat, v_uv).r;
-    float sx = texture(_Splat, v_uv + vec2(texel.x, 0.0)).r;
-    float sz = texture(_Splat, v_uv + vec2(0.0, texel.y)).r;
+    // The map's slope over one texel along u and v, from how it changes between neighbouring pixels
+    // (a float map's fetch is the dearest thing in this shader; two more per pixel cost a sixth of
+    // the frame on the software renderer).
+    mat2 uvStep = mat2(dFdx(v_uv), dFdy(v_uv));
+    float det = determinant(uvStep);
+    vec2 slopeUv = abs(det) > 1e-14 ? inverse(transpose(uvStep)) * vec2(dFdx(s), dFdy(s)) : vec2(0.0);
+    vec2 rise = clamp(slopeUv * texel, -0.5, 0.5);
     vec3 n = normalize(v_normal);
     if (!gl_FrontFacing) n = -n;
     float slope = 1.0 - clamp(n.y, 0.0, 1.0);
     // Where the map is high the ground lies lower: its slope tilts the normal away from the rut.
-    n = normalize(n + vec3(sx - s, 0.0, sz - s) * _RutDepth);
+    n = normalize(n + vec3(rise.x, 0.0, rise.y) * _RutDepth);
 
 #ifdef GROUND_DETAIL
     // Grass, dirt, rock and sand, each with its own detail at two scales: sharp near the truck,

@@ -200,6 +200,8 @@ std::shared_ptr<Texture> GroundMapTexture(const GroundMapSource& source, int siz
     auto t = Texture::FromBitmap(MakeGroundMap(source, size));
     t->name = "ground map";
     t->SetWrapMode(WrapMode::Clamp);
+    // Its features are metres wide and fade with the fog far off: smaller copies would only cost memory.
+    t->SetMipmaps(false);
     return t;
 }
 

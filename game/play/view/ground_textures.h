@@ -46,11 +46,12 @@ struct GroundMapSource {
     std::vector<Lake> lakes;
 };
 
-// The terrain's ground map, `size` texels a side over the whole terrain (texel rows from its -z edge,
-// as the terrain's texture coordinates run): red = the road (1 on its centre line, falling to 0
-// about 3 road half-widths out, so the shader can draw a two-track with a worn verge), green = sand
-// on the shores, blue = how dry the grass is (large patches), alpha unused (255).
-Bitmap MakeGroundMap(const GroundMapSource& source, int size = 1024);
-std::shared_ptr<Texture> GroundMapTexture(const GroundMapSource& source, int size = 1024);
+// The terrain's ground map, `size` texels a side over the whole terrain (512: 2 m a texel on the
+// shipped terrain, sharp enough for a road the shader reads as a distance, and 1 MB), texel rows
+// from its -z edge as the terrain's texture coordinates run: red = the road (1 on its centre line,
+// falling to 0 about 3 road half-widths out, so the shader can draw a two-track with a worn verge),
+// green = sand on the shores, blue = how dry the grass is (large patches), alpha unused (255).
+Bitmap MakeGroundMap(const GroundMapSource& source, int size = 512);
+std::shared_ptr<Texture> GroundMapTexture(const GroundMapSource& source, int size = 512);
 
 }  // namespace rb::game

@@ -94,8 +94,11 @@ void WaterLook::Start() {
     if (!Renderer::Pictured(*this)) return;
     Scene& scene = gameObject().scene();
     const Transform& t = transform();
-    // A grid over the top of the box, a few metres a cell (at most 48 a side), its depth per corner.
-    const int nx = std::clamp(static_cast<int>(size.x / 3.0f), 1, 48), nz = std::clamp(static_cast<int>(size.z / 3.0f), 1, 48);
+    // A grid over the top of the box, its depth per corner: about 4 m a cell (at most 32 a side); a
+    // volume over deep water needs none.
+    const bool shallows = static_cast<bool>(groundHeight);
+    const int nx = shallows ? std::clamp(static_cast<int>(size.x / 4.0f), 1, 32) : 1;
+    const int nz = shallows ? std::clamp(static_cast<int>(size.z / 4.0f), 1, 32) : 1;
     const float top = 0.5f * size.y - 0.05f;
     const float surfaceY = t.TransformPoint(glm::vec3(0.0f, top, 0.0f)).y;
     MeshBuilder m;

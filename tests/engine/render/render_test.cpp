@@ -442,7 +442,7 @@ TEST_F(RenderFrame, DynamicResolutionFollowsTheFrameTime) {
     for (int i = 0; i < 20; ++i) {
         const float now = Frame().info.quality.resolutionScale;
         EXPECT_LE(now, last + 1e-6f);
-        EXPECT_GT(now, last * 0.97f) << "small steps";
+        EXPECT_GE(now, last - own * 0.05f - 1e-6f) << "steps of a twentieth at most";
         last = now;
     }
     EXPECT_LT(last, own);
