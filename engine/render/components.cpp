@@ -174,7 +174,10 @@ const std::vector<QualityLevel>& DefaultQualityLevels() {
          .terrainError = 3.0f},
         {.name = "Fast", .resolutionScale = 0.85f, .shadowDistance = 40.0f, .drawDistance = 500.0f, .maxLights = 2,
          .terrainError = 2.5f},
-        {.name = "Simple", .shadows = true, .shadowDistance = 50.0f, .drawDistance = 650.0f, .terrainError = 2.0f},
+        // The first level with shadows draws a little under the window's size: its shadow taps in
+        // every lit pixel would otherwise take it past 25 ms a frame on the software renderer.
+        {.name = "Simple", .resolutionScale = 0.9f, .shadows = true, .shadowDistance = 50.0f, .drawDistance = 650.0f,
+         .terrainError = 2.0f},
         {.name = "Good", .smoothEdges = true, .shadows = true, .shadowDistance = 70.0f, .drawDistance = 800.0f,
          .terrainError = 1.5f},
         {.name = "Beautiful", .smoothEdges = true, .shadows = true, .shadowResolution = 2048, .shadowDistance = 90.0f,

@@ -280,8 +280,11 @@ FencePlan PlanFence(const TerrainGround& g) {
 
 void LevelScenery::AddLooks(GameObject& holder, SceneryKind kind, int variant, const std::vector<glm::mat4>& transforms) {
     // One set per patch of ground: sets out of view are left out whole. Grass, drawn only close by,
-    // in small patches; the rest in large ones (every set is an object and a buffer of its own).
-    const float kPatch = kind == SceneryKind::Grass ? 64.0f : 200.0f;
+    // and what throws shadows in small patches (a patch the shadowed part of the view touches casts
+    // whole); bushes and stones in larger ones (every set is an object and a buffer of its own).
+    const bool small = kind == SceneryKind::Grass || kind == SceneryKind::Tree || kind == SceneryKind::Pine ||
+                       kind == SceneryKind::Boulder;
+    const float kPatch = kind == SceneryKind::Grass ? 64.0f : small ? 96.0f : 160.0f;
     std::map<std::pair<int, int>, std::vector<glm::mat4>> patches;
     for (const glm::mat4& m : transforms)
         patches[{static_cast<int>(std::floor(m[3].x / kPatch)), static_cast<int>(std::floor(m[3].z / kPatch))}].push_back(m);
