@@ -115,11 +115,17 @@ void CapsuleCollider::BuildShape(const glm::vec3& scale, ShapeBuild& out) const 
 }
 
 MeshCollider::MeshCollider() = default;
-MeshCollider::MeshCollider(const MeshCollider& o) : Collider(o), mesh_(o.mesh_) {}
+MeshCollider::MeshCollider(const MeshCollider& o) : Collider(o), mesh_(o.mesh_), smoothEdges_(o.smoothEdges_) {}
 MeshCollider::~MeshCollider() = default;
 
 void MeshCollider::SetMesh(std::shared_ptr<const CollisionMesh> m) {
     mesh_ = std::move(m);
+    prepared_.reset();
+    Changed();
+}
+
+void MeshCollider::SetSmoothEdges(bool on) {
+    smoothEdges_ = on;
     prepared_.reset();
     Changed();
 }
@@ -153,8 +159,10 @@ void MeshCollider::BuildShape(const glm::vec3& scale, ShapeBuild& out) const {
     iface->setScaling(ToBt(scale));
     auto shape = std::make_unique<btBvhTriangleMeshShape>(iface.get(), true, true);
     // Without edge information, things sliding or rolling over the mesh bump on the inner edges.
-    out.edges = std::make_unique<btTriangleInfoMap>();
-    btGenerateInternalEdgeInfo(shape.get(), out.edges.get());
+    if (smoothEdges_) {
+        out.edges = std::make_unique<btTriangleInfoMap>();
+        btGenerateInternalEdgeInfo(shape.get(), out.edges.get());
+    }
     out.shape = std::move(shape);
     out.meshInterface = std::move(iface);
     out.data = mesh_;

@@ -144,6 +144,11 @@ public:
 
     const std::shared_ptr<const CollisionMesh>& mesh() const { return mesh_; }
     void SetMesh(std::shared_ptr<const CollisionMesh> m);
+    // Smooth contacts across the mesh's inner edges, for ground that things slide and roll over. Off
+    // for solids that are only ever bumped into (tree trunks, stones, fences): the edge table is
+    // most of a mesh's building time.
+    bool smoothEdges() const { return smoothEdges_; }
+    void SetSmoothEdges(bool on);
     bool isConcave() const override { return true; }
     void BuildShape(const glm::vec3& scale, physics_detail::ShapeBuild& out) const override;
     void CompleteHit(RaycastHit& hit, int part, int triangle, const glm::vec3& origin,
@@ -156,6 +161,7 @@ public:
 
 private:
     std::shared_ptr<const CollisionMesh> mesh_;
+    bool smoothEdges_ = true;
     mutable std::unique_ptr<physics_detail::ShapeBuild> prepared_;
     glm::vec3 preparedScale_{0.0f};
 };

@@ -8,6 +8,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/physics/collider.h"
+#include "engine/physics/collision_mesh.h"
 #include "engine/render/mesh_instances.h"
 #include "engine/render/renderer.h"
 #include "engine/render/terrain.h"
@@ -149,13 +150,15 @@ LevelClearance ClearanceOf(const LevelData& level) {
     return c;
 }
 
-std::vector<SceneryItem> ScatterTerrainScenery(const TerrainGround& g) {
+std::vector<SceneryItem> ScatterTerrainScenery(const TerrainGround& g, bool looksToo) {
     std::vector<SceneryItem> out;
     if (!g.field) return out;
     const uint32_t seed = static_cast<uint32_t>(g.seed);
-    Rng rng(static_cast<uint64_t>(seed) * 7919u + 17u);
     const glm::vec2 lo(g.origin.x + 10.0f, g.origin.z + 10.0f), hi(g.origin.x + g.size.x - 10.0f, g.origin.z + g.size.y - 10.0f);
+    // Each kind draws from its own numbers, so leaving the looks-only kinds out moves nothing else.
     auto tryPlace = [&](SceneryKind kind, int tries, auto&& wanted, float minScale, float maxScale, float maxSlope, float waterMargin) {
+        if (!looksToo && !SceneryCollides(kind)) return;
+        Rng rng(static_cast<uint64_t>(seed) * 7919u + 17u + static_cast<uint64_t>(kind) * 104729u);
         for (int i = 0; i < tries; ++i) {
             const glm::vec2 p(rng.Range(lo.x, hi.x), rng.Range(lo.y, hi.y));
             const float roll = rng.Uniform();
@@ -169,9 +172,9 @@ std::vector<SceneryItem> ScatterTerrainScenery(const TerrainGround& g) {
         }
     };
     auto woods = [&](const glm::vec2& p) { return Patches(p, 110.0f, seed) * 0.7f + Patches(p, 37.0f, seed + 1u) * 0.3f; };
-    tryPlace(SceneryKind::Tree, 2600, [&](const glm::vec2& p, float roll) { return woods(p) > 0.6f || roll < 0.035f; }, 0.8f, 1.35f,
+    tryPlace(SceneryKind::Tree, 2000, [&](const glm::vec2& p, float roll) { return woods(p) > 0.6f || roll < 0.035f; }, 0.8f, 1.35f,
              0.45f, 6.0f);
-    tryPlace(SceneryKind::Pine, 1400,
+    tryPlace(SceneryKind::Pine, 1000,
              [&](const glm::vec2& p, float roll) {
                  const float h = g.HeightAt(p.x, p.y) - g.origin.y;
                  return (h > 9.0f && roll < 0.55f) || (woods(p) > 0.66f && roll < 0.3f);
@@ -329,7 +332,7 @@ void LevelScenery::PaintGround() {
 void LevelScenery::Start() {
     GameObject* holder = gameObject().scene().CreateObject("LevelScenery", &transform());
     std::vector<SceneryItem> kept;
-    for (const SceneryItem& it : ScatterTerrainScenery(ground_)) {
+    for (const SceneryItem& it : ScatterTerrainScenery(ground_, Renderer::Pictured(*this))) {
         const glm::vec2 p(it.position.x, it.position.z);
         const float reach = it.kind == SceneryKind::Tree || it.kind == SceneryKind::Pine ? 3.0f : 2.0f * it.scale;
         if (!clearance_.Clear(p, SceneryRouteClearance(it.kind), reach)) continue;
@@ -337,28 +340,67 @@ void LevelScenery::Start() {
     }
     const FencePlan fence = PlanFence(ground_);
 
-    // The colliders: trunks and boulders, and the fence's stretches, on one static object.
-    GameObject* solid = gameObject().scene().CreateObject("SceneryColliders", &holder->transform());
+    // The colliders: trunks, boulders and the fence's stretches as one static triangle mesh. Hundreds
+    // of separate objects would each be followed and have their boxes updated every physics step, and
+    // the parts of one compound are all visited whenever anything is near it; a mesh's triangle tree
+    // is looked into only where something comes close.
+    auto solid = std::make_shared<CollisionMesh>();
+    auto add = [&](const std::vector<glm::vec3>& points, const std::vector<uint32_t>& tris) {
+        const uint32_t first = static_cast<uint32_t>(solid->vertices.size());
+        solid->vertices.insert(solid->vertices.end(), points.begin(), points.end());
+        for (uint32_t i : tris) solid->indices.push_back(first + i);
+    };
     for (const SceneryItem& it : kept) {
         ++kept_[static_cast<size_t>(it.kind)];
         if (!SceneryCollides(it.kind)) continue;
+        std::vector<glm::vec3> pts;
+        std::vector<uint32_t> tris;
         if (it.kind == SceneryKind::Boulder) {
-            auto* s = solid->AddComponent<SphereCollider>();
-            s->SetRadius(0.8f * it.scale);
-            s->SetCenter(it.position + glm::vec3(0.0f, 0.2f * it.scale, 0.0f));
+            // An octahedron round the stone: close enough for a rock the truck bumps into.
+            const float r = 0.8f * it.scale;
+            const glm::vec3 c = it.position + glm::vec3(0.0f, 0.2f * it.scale, 0.0f);
+            pts = {c + glm::vec3(r, 0, 0), c - glm::vec3(r, 0, 0), c + glm::vec3(0, r, 0),
+                   c - glm::vec3(0, r, 0), c + glm::vec3(0, 0, r), c - glm::vec3(0, 0, r)};
+            tris = {0, 2, 4, 4, 2, 1, 1, 2, 5, 5, 2, 0, 4, 3, 0, 1, 3, 4, 5, 3, 1, 0, 3, 5};
         } else {
-            auto* c = solid->AddComponent<CapsuleCollider>();
-            c->SetRadius(0.3f * it.scale);
-            c->SetHeight(5.0f * it.scale);
-            c->SetCenter(it.position + glm::vec3(0.0f, 2.5f * it.scale, 0.0f));
+            // A three-sided trunk up to where the crown starts: the triangle tree is built while the
+            // level starts, and every face costs its share of that.
+            const float r = 0.35f * it.scale, h = 5.0f * it.scale;
+            for (int k = 0; k < 3; ++k) {
+                const float a = glm::radians(120.0f * static_cast<float>(k));
+                const glm::vec3 d(std::cos(a) * r, 0.0f, std::sin(a) * r);
+                pts.push_back(it.position + d - glm::vec3(0, 0.5f, 0));
+                pts.push_back(it.position + d + glm::vec3(0, h, 0));
+            }
+            for (uint32_t k = 0; k < 3; ++k) {
+                const uint32_t a = 2 * k, b = 2 * ((k + 1) % 3);
+                tris.insert(tris.end(), {a, a + 1, b + 1, a, b + 1, b});
+            }
+            tris.insert(tris.end(), {1, 3, 5});
         }
+        add(pts, tris);
         ++colliders_;
     }
-    for (const FencePlan::Stretch& s : fence.colliders) {
-        auto* b = solid->AddComponent<BoxCollider>();
-        b->SetSize(s.size);
-        b->SetCenter(s.centre);
+    for (const FencePlan::Stretch& st : fence.colliders) {
+        const glm::vec3 lo = st.centre - 0.5f * st.size, hi = st.centre + 0.5f * st.size;
+        // A wall of two faces along the stretch: a truck only ever meets its sides.
+        const bool alongX = st.size.x > st.size.z;
+        const float mid = alongX ? st.centre.z : st.centre.x;
+        std::vector<glm::vec3> pts;
+        for (int k = 0; k < 4; ++k) {
+            const float along = k & 1 ? (alongX ? hi.x : hi.z) : (alongX ? lo.x : lo.z);
+            const float y = k & 2 ? hi.y : lo.y;
+            pts.push_back(alongX ? glm::vec3(along, y, mid) : glm::vec3(mid, y, along));
+        }
+        add(pts, {0, 1, 3, 0, 3, 2});
         ++colliders_;
+    }
+    if (!solid->indices.empty()) {
+        GameObject* g = gameObject().scene().CreateObject("SceneryColliders", &holder->transform());
+        auto* mesh = g->AddComponent<MeshCollider>();
+        mesh->SetSmoothEdges(false);
+        mesh->SetMesh(solid);
+        mesh->Prepare();
     }
     kept_[static_cast<size_t>(SceneryKind::Fence)] = static_cast<int>(fence.segments.size());
 

@@ -27,8 +27,9 @@ bool SceneryCollides(SceneryKind kind);
 // Where things grow on the terrain when no level is in the way: woods and lone trees, pines on the
 // heights, bushes, stones and boulders (more on slopes); never in or at the water, on steep ground or
 // at the very edge. Made from the terrain's own seed, so a level looks the same in every run
-// whatever --seed says.
-std::vector<SceneryItem> ScatterTerrainScenery(const TerrainGround& ground);
+// whatever --seed says. Without `looksToo` only the things that stop a truck (a headless run needs
+// no more); they stand where they would with the rest.
+std::vector<SceneryItem> ScatterTerrainScenery(const TerrainGround& ground, bool looksToo = true);
 
 // What a level keeps free: the way it is driven (its start, every checkpoint in order, the volume
 // that opens the finish and the finish) and the spots its own things stand on.

@@ -308,16 +308,19 @@ TEST_F(World, LevelSceneryKeepsTheRouteClearAndLooksOnlyWhereDrawn) {
         EXPECT_GT(scenery->colliders(), 100);
         EXPECT_EQ(!root->GetComponentsInChildren<MeshInstances>().empty(), pictured);
         EXPECT_EQ(scenery->sets() > 0, pictured);
-        // Every solid thing stands well off the way the level is driven.
+        // Every solid thing stands well off the way the level is driven: the trunks and stones, one
+        // mesh of them (the fence stands at the terrain's edge).
         const LevelClearance& clear = scenery->clearance();
+        MeshCollider* solid = nullptr;
+        for (MeshCollider* c : root->GetComponentsInChildren<MeshCollider>())
+            if (c->gameObject().name() == "SceneryColliders") solid = c;
+        ASSERT_NE(solid, nullptr);
+        EXPECT_FALSE(solid->smoothEdges()) << "bumped into, never driven over";
         int checked = 0;
-        for (Collider* c : root->GetComponentsInChildren<Collider>()) {
-            if (c->gameObject().name() != "SceneryColliders") continue;
-            glm::vec3 at(0.0f);
-            if (auto* cap = dynamic_cast<CapsuleCollider*>(c)) at = cap->center();
-            else if (auto* sph = dynamic_cast<SphereCollider*>(c)) at = sph->center();
-            else continue;  // the fence, at the terrain's edge
-            EXPECT_GE(clear.FromRoute(glm::vec2(at.x, at.z)), SceneryRouteClearance(SceneryKind::Tree) - 1e-3f);
+        for (const glm::vec3& v : solid->mesh()->vertices) {
+            const bool edge = std::abs(v.x) > 490.0f || std::abs(v.z) > 490.0f;
+            if (edge) continue;
+            EXPECT_GE(clear.FromRoute(glm::vec2(v.x, v.z)), SceneryRouteClearance(SceneryKind::Tree) - 2.0f);
             ++checked;
         }
         EXPECT_GT(checked, 100);
