@@ -202,13 +202,9 @@ FontLibrary::Atlas* FontLibrary::AtlasFor(bool bold, bool italic, float size) {
         stbtt_PackEnd(&pc);
         if (!ok) continue;
         a->width = a->height = side;
-        // White with the coverage as alpha, so the overlay's one shader draws text and pictures.
-        Bitmap img(side, side);
-        for (size_t i = 0; i < pixels.size(); ++i) {
-            img.rgba[i * 4] = img.rgba[i * 4 + 1] = img.rgba[i * 4 + 2] = 255;
-            img.rgba[i * 4 + 3] = pixels[i];
-        }
-        a->texture = Texture::FromBitmap(img);
+        // Sampled as white with the coverage as alpha, so the overlay's one shader draws text and
+        // pictures.
+        a->texture = Texture::FromCoverage(side, side, pixels);
         a->texture->name = "font atlas";
         a->texture->SetWrapMode(WrapMode::Clamp);
         a->texture->SetMipmaps(false);  // glyphs are drawn texel for pixel

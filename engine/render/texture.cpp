@@ -1,5 +1,6 @@
 #include "engine/render/texture.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -15,6 +16,7 @@ size_t BytesPerPixel(TextureFormat f) {
         case TextureFormat::RGBA8: return 4;
         case TextureFormat::RGBA16F: return 8;
         case TextureFormat::RGBA32F: return 16;
+        case TextureFormat::Coverage8: return 1;
     }
     return 4;
 }
@@ -37,6 +39,20 @@ Texture::~Texture() = default;
 std::shared_ptr<Texture> Texture::FromBitmap(const Bitmap& image) {
     auto t = std::make_shared<Texture>(image.width, image.height, TextureFormat::RGBA8);
     t->SetBitmap(image);
+    return t;
+}
+
+std::shared_ptr<Texture> Texture::FromCoverage(int width, int height, const std::vector<uint8_t>& coverage) {
+    auto t = std::make_shared<Texture>(width, height, TextureFormat::Coverage8);
+    const size_t row = static_cast<size_t>(t->width_), rows = static_cast<size_t>(t->height_);
+    t->data_.assign(row * rows, 0);
+    for (size_t y = 0; y < rows; ++y) {
+        const size_t from = y * row;
+        if (from >= coverage.size()) break;
+        const size_t n = std::min(row, coverage.size() - from);
+        std::memcpy(t->data_.data() + (rows - 1 - y) * row, coverage.data() + from, n);
+    }
+    t->mipmaps_ = false;
     return t;
 }
 

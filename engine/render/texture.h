@@ -14,6 +14,9 @@ enum class TextureFormat {
     RGBA8,    // 8-bit channels, for pictures and the screen
     RGBA16F,  // half floats
     RGBA32F,  // full floats, for data maps (the ground's splat map)
+    // One 8-bit channel sampled as white with that alpha: a font atlas's coverage in a quarter of
+    // the memory of RGBA8 (the overlay draws text and pictures with one shader).
+    Coverage8,
 };
 enum class FilterMode { Point, Bilinear };
 enum class WrapMode { Repeat, Clamp };
@@ -29,6 +32,8 @@ public:
 
     static std::shared_ptr<Texture> FromBitmap(const Bitmap& image);
     static std::shared_ptr<Texture> FromFloats(int width, int height, std::vector<float> rgba);
+    // Coverage rows, top row first like a picture file; shorter data is padded with zeros.
+    static std::shared_ptr<Texture> FromCoverage(int width, int height, const std::vector<uint8_t>& coverage);
     // A picture file (PNG, JPEG, …); null with a message when it cannot be read.
     static std::shared_ptr<Texture> Load(const std::string& path, std::string* error = nullptr);
     static std::shared_ptr<Texture> LoadFromMemory(const uint8_t* data, size_t size, std::string* error = nullptr);
@@ -50,7 +55,8 @@ public:
     void SetMipmaps(bool on);
     virtual bool isRenderTexture() const { return false; }
 
-    // Bytes as uploaded: RGBA8 bytes, or the floats' bytes for float formats; bottom row first.
+    // Bytes as uploaded: RGBA8 bytes, one byte a texel for Coverage8, or the floats' bytes for float
+    // formats; bottom row first.
     const std::vector<uint8_t>& data() const { return data_; }
     void SetBitmap(const Bitmap& image);
 

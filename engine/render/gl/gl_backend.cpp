@@ -137,10 +137,23 @@ GLenum InternalFormat(TextureFormat f) {
         case TextureFormat::RGBA8: return GL_RGBA8;
         case TextureFormat::RGBA16F: return GL_RGBA16F;
         case TextureFormat::RGBA32F: return GL_RGBA32F;
+        case TextureFormat::Coverage8: return GL_R8;
     }
     return GL_RGBA8;
 }
-GLenum PixelType(TextureFormat f) { return f == TextureFormat::RGBA8 ? GL_UNSIGNED_BYTE : GL_FLOAT; }
+GLenum PixelType(TextureFormat f) {
+    return f == TextureFormat::RGBA8 || f == TextureFormat::Coverage8 ? GL_UNSIGNED_BYTE : GL_FLOAT;
+}
+GLenum PixelFormat(TextureFormat f) { return f == TextureFormat::Coverage8 ? GL_RED : GL_RGBA; }
+size_t BytesPerTexel(TextureFormat f) {
+    switch (f) {
+        case TextureFormat::RGBA8: return 4;
+        case TextureFormat::RGBA16F: return 8;
+        case TextureFormat::RGBA32F: return 16;
+        case TextureFormat::Coverage8: return 1;
+    }
+    return 4;
+}
 
 std::string ShaderLog(GLuint s, bool program) {
     GLint len = 0;
@@ -600,10 +613,18 @@ private:
             glActiveTexture(GL_TEXTURE0);
             glBindTexture(GL_TEXTURE_2D, g->tex);
             glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-            const size_t bpp = t.format() == TextureFormat::RGBA8 ? 4 : 16;
+            const size_t bpp = BytesPerTexel(t.format());
             const bool hasData = t.data().size() == static_cast<size_t>(t.width()) * static_cast<size_t>(t.height()) * bpp;
-            glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(InternalFormat(t.format())), t.width(), t.height(), 0, GL_RGBA,
-                         PixelType(t.format()), hasData ? t.data().data() : nullptr);
+            glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(InternalFormat(t.format())), t.width(), t.height(), 0,
+                         PixelFormat(t.format()), PixelType(t.format()), hasData ? t.data().data() : nullptr);
+            if (t.format() == TextureFormat::Coverage8) {
+                // Read as white with the coverage as alpha, like an RGBA picture of the same glyphs.
+                const GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, swizzle[0]);
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, swizzle[1]);
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, swizzle[2]);
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, swizzle[3]);
+            }
             // Pictures get mipmaps so distant ground does not shimmer; data textures stay exact.
             const bool mips = t.mipmaps() && t.format() == TextureFormat::RGBA8 && t.width() * t.height() > 1;
             if (mips) glGenerateMipmap(GL_TEXTURE_2D);
@@ -635,8 +656,8 @@ private:
         glGenTextures(1, &fresh->tex);
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, fresh->tex);
-        glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(InternalFormat(t.format())), t.width(), t.height(), 0, GL_RGBA,
-                     PixelType(t.format()), nullptr);
+        glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(InternalFormat(t.format())), t.width(), t.height(), 0,
+                     PixelFormat(t.format()), PixelType(t.format()), nullptr);
         SetSampling(t, false);
         glGenFramebuffers(1, &fresh->fbo);
         glBindFramebuffer(GL_FRAMEBUFFER, fresh->fbo);
@@ -721,7 +742,9 @@ private:
         glGenTextures(1, &shadow_.color);  // the depth texture
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, shadow_.color);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, res, res, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+        // Sixteen bits hold the sun's depths to a few millimetres over the shadowed distance, and
+        // take half the memory of a 24-bit map (16 MB at 2048², on the software renderer's heap).
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, res, res, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, nullptr);
         SetShadowSampling();
         glGenFramebuffers(1, &shadow_.fbo);
         glBindFramebuffer(GL_FRAMEBUFFER, shadow_.fbo);

@@ -471,6 +471,26 @@ TEST_F(RenderGl, OverlayDrawsOverTheSceneInsideItsClip) {
     EXPECT_EQ(Px(img, 50, 10), glm::ivec4(0, 0, 255, 255));
 }
 
+// A font atlas keeps one byte a texel: the overlay must see it as white with that coverage, the
+// top row of the data at the top of the picture, as an RGBA atlas would be.
+TEST_F(RenderGl, CoverageTexturesDrawAsWhiteWithThatAlpha) {
+    StartGl(64, 32);
+    if (IsSkipped()) return;
+    AddCamera({0, 0, 1, 1});  // blue behind
+    // Two rows of two texels: opaque on top, clear below on the left, half on the right.
+    auto t = Texture::FromCoverage(2, 2, {255, 255, 0, 128});
+    t->SetFilterMode(FilterMode::Point);
+    renderer().AddOverlayLayer(0, [t](OverlayBatch& b, glm::ivec2 size) {
+        b.Quad({0, 0, static_cast<float>(size.x), static_cast<float>(size.y)}, {1, 1, 1, 1}, t);
+    });
+    const Bitmap img = Draw();
+    EXPECT_EQ(Px(img, 10, 5), glm::ivec4(255, 255, 255, 255));   // top row: white
+    EXPECT_EQ(Px(img, 10, 25), glm::ivec4(0, 0, 255, 255));      // bottom left: the scene shows
+    const glm::ivec4 half = Px(img, 50, 25);                      // bottom right: half white over blue
+    EXPECT_NEAR(half.r, 128, 2);
+    EXPECT_NEAR(half.b, 255, 1);
+}
+
 TEST_F(RenderGl, BrokenShadersReportAndDrawMagenta) {
     StartGl(32, 32);
     if (IsSkipped()) return;
