@@ -180,7 +180,7 @@ const std::vector<QualityLevel>& DefaultQualityLevels() {
          .terrainError = 2.0f},
         {.name = "Good", .smoothEdges = true, .shadows = true, .shadowDistance = 70.0f, .drawDistance = 800.0f,
          .terrainError = 1.5f},
-        {.name = "Beautiful", .smoothEdges = true, .shadows = true, .shadowResolution = 2048, .shadowDistance = 90.0f,
+        {.name = "Beautiful", .smoothEdges = true, .shadows = true, .shadowResolution = 1536, .shadowDistance = 90.0f,
          .drawDistance = 1000.0f, .maxLights = 6, .terrainError = 1.0f},
         {.name = "Fantastic", .antiAliasing = 8, .shadows = true, .shadowResolution = 2048, .shadowDistance = 120.0f,
          .drawDistance = 1500.0f, .maxLights = 8, .terrainError = 0.5f},
