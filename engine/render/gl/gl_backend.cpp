@@ -155,6 +155,45 @@ size_t BytesPerTexel(TextureFormat f) {
     return 4;
 }
 
+// The next smaller copy of an RGBA8 picture: each texel the mean of the 2x2 it covers (an odd
+// last row or column folds into its neighbour's block).
+std::vector<uint8_t> HalvedRgba8(const uint8_t* src, int w, int h, int& nw, int& nh) {
+    nw = std::max(w / 2, 1);
+    nh = std::max(h / 2, 1);
+    std::vector<uint8_t> out(static_cast<size_t>(nw) * static_cast<size_t>(nh) * 4);
+    for (int y = 0; y < nh; ++y) {
+        const int y0 = std::min(y * 2, h - 1), y1 = std::min(y * 2 + 1, h - 1);
+        for (int x = 0; x < nw; ++x) {
+            const int x0 = std::min(x * 2, w - 1), x1 = std::min(x * 2 + 1, w - 1);
+            for (int c = 0; c < 4; ++c) {
+                auto at = [&](int px, int py) { return static_cast<unsigned>(src[(static_cast<size_t>(py) * w + px) * 4 + c]); };
+                out[(static_cast<size_t>(y) * nw + x) * 4 + c] =
+                    static_cast<uint8_t>((at(x0, y0) + at(x1, y0) + at(x0, y1) + at(x1, y1) + 2) / 4);
+            }
+        }
+    }
+    return out;
+}
+
+// Mipmaps made here rather than by glGenerateMipmap: on the software renderer the first
+// glGenerateMipmap of a run builds the blit shaders it draws with, most of 80 ms before the
+// first menu frame, while the copies of a 256² picture take well under a millisecond.
+void UploadSmallerCopies(const std::vector<uint8_t>& base, int w, int h) {
+    std::vector<uint8_t> level;
+    const uint8_t* src = base.data();
+    int levelIndex = 0;
+    while (w > 1 || h > 1) {
+        int nw = 0, nh = 0;
+        std::vector<uint8_t> next = HalvedRgba8(src, w, h, nw, nh);
+        level = std::move(next);
+        src = level.data();
+        w = nw;
+        h = nh;
+        glTexImage2D(GL_TEXTURE_2D, ++levelIndex, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, src);
+    }
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, levelIndex);
+}
+
 std::string ShaderLog(GLuint s, bool program) {
     GLint len = 0;
     if (program) glGetProgramiv(s, GL_INFO_LOG_LENGTH, &len);
@@ -627,7 +666,8 @@ private:
             }
             // Pictures get mipmaps so distant ground does not shimmer; data textures stay exact.
             const bool mips = t.mipmaps() && t.format() == TextureFormat::RGBA8 && t.width() * t.height() > 1;
-            if (mips) glGenerateMipmap(GL_TEXTURE_2D);
+            if (mips && hasData) UploadSmallerCopies(t.data(), t.width(), t.height());
+            else if (mips) glGenerateMipmap(GL_TEXTURE_2D);
             SetSampling(t, mips);
             g->width = t.width();
             g->height = t.height();

@@ -491,6 +491,25 @@ TEST_F(RenderGl, CoverageTexturesDrawAsWhiteWithThatAlpha) {
     EXPECT_NEAR(half.b, 255, 1);
 }
 
+// A picture drawn far smaller than itself reads its smaller copies: a one-texel checkerboard drawn
+// sixteen times smaller is an even grey, not a scatter of black and white texels.
+TEST_F(RenderGl, PicturesDrawnSmallReadTheirSmallerCopies) {
+    StartGl(64, 32);
+    if (IsSkipped()) return;
+    AddCamera({0, 0, 1, 1});
+    Bitmap checker(64, 64);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const uint8_t v = (x + y) % 2 ? 255 : 0;
+            checker.SetPixel(x, y, {v, v, v, 255});
+        }
+    auto t = Texture::FromBitmap(checker);
+    renderer().AddOverlayLayer(0, [t](OverlayBatch& b, glm::ivec2) { b.Quad({0, 0, 4, 4}, {1, 1, 1, 1}, t); });
+    const Bitmap img = Draw();
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) EXPECT_NEAR(Px(img, x, y).g, 128, 8) << x << "," << y;
+}
+
 TEST_F(RenderGl, BrokenShadersReportAndDrawMagenta) {
     StartGl(32, 32);
     if (IsSkipped()) return;
