@@ -334,6 +334,10 @@ ReplayLoad DecodeReplay(const uint8_t* data, size_t size) {
     const uint32_t packedLen = f.U32();
     if (f.bad || packedLen != f.n - f.at) return Fail(ReplayError::Damaged, "the recorded steps are cut short");
     if (rawLen > kMaxRawBytes) return Fail(ReplayError::Damaged, "the recorded steps claim to be too large");
+    // zlib packs at most about 1032 bytes into one: a claim beyond that for the bytes there is a lie,
+    // refused before the memory for it is taken.
+    if (static_cast<uint64_t>(rawLen) > static_cast<uint64_t>(packedLen) * 1032u + 64u)
+        return Fail(ReplayError::Damaged, "the recorded steps claim to be too large for their packed size");
     std::vector<uint8_t> raw(rawLen);
     uLongf got = rawLen;
     if (uncompress(raw.data(), &got, data + f.at, packedLen) != Z_OK || got != rawLen)

@@ -157,6 +157,9 @@ TEST(Replay, DamagedInputsAreRefusedWithAReason) {
         {"level 11", edited([](auto& f) { f[kHeaderAt + 2 + f[kHeaderAt]] = 11; }), ReplayError::Damaged, "no such level"},
         {"unpacked size a lie", edited([&](auto& f) { setU32(f, BodyLengthsAt(f), 5000); }), ReplayError::Damaged, "unpack"},
         {"unpacked size huge", edited([&](auto& f) { setU32(f, BodyLengthsAt(f), 0xfffffff0u); }), ReplayError::Damaged, "too large"},
+        // 90 MiB claimed by a few kilobytes: no packing gets there, so nothing that size is taken.
+        {"unpacked size beyond the packing", edited([&](auto& f) { setU32(f, BodyLengthsAt(f), 90u << 20); }),
+         ReplayError::Damaged, "for their packed size"},
         {"packed size a lie", edited([&](auto& f) { setU32(f, BodyLengthsAt(f) + 4, 3); }), ReplayError::Damaged, "cut short"},
         {"packed bytes garbled", edited([&](auto& f) { f[BodyLengthsAt(f) + 12] ^= 0xff; }), ReplayError::Damaged, "unpack"},
     };
