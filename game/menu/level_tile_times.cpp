@@ -11,6 +11,7 @@ void LevelTileTimes::Start() {
         const bool open = t.button && t.button->interactable();
         if (best < 0 || !open) {
             t.time->SetActive(false);
+            if (t.back) t.back->SetActive(false);
             continue;
         }
         MedalTimes medals{};
@@ -22,6 +23,7 @@ void LevelTileTimes::Start() {
             text->color = MedalColour(medal);
         }
         t.time->SetActive(true);
+        if (t.back) t.back->SetActive(true);
     }
 }
 

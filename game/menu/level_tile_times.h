@@ -19,6 +19,7 @@ public:
         int level = 1;
         Ref<Button> button;
         Ref<GameObject> time;  // a text, inactive until it has a time to show
+        Ref<GameObject> back;  // a dark strip under it, so the medal's colour reads on the tile's
     };
     std::vector<Tile> Tiles;
     std::array<std::vector<MedalTimes>, 4> Medals;  // by mode - 1 and level - 1

@@ -31,12 +31,18 @@ void BuildLevelTileTimes(Scene& scene, PickupTruckMainHandler& menu) {
         for (const Ref<Button>& b : *modes[m].buttons) {
             ++level;
             if (!b) continue;
-            // Low on the tile, under its number; the completed mark sits along the top edge.
-            GameObject* t = MakeText(b->gameObject(), modes[m].prefix + std::to_string(level) + "BestTime",
-                                     UiPlace{{0.5f, 0.0f}, {112, 24}, {0, 12}}, "", ui::kTextCaption);
+            // Low on the tile, under its number; the completed mark sits along the top edge. The
+            // medal colours (gold above all) would vanish on the tile's orange: they sit on a strip
+            // of the cards' dark.
+            const std::string name = modes[m].prefix + std::to_string(level) + "BestTime";
+            const UiPlace place{{0.5f, 0.0f}, {104, 24}, {0, 12}};
+            GameObject* back = MakeImage(b->gameObject(), name + "Back", place, ui::kCard);
+            ui::Round(back, ui::kButtonRadius);
+            back->SetActive(false);
+            GameObject* t = MakeText(b->gameObject(), name, place, "", ui::kTextCaption);
             t->GetComponent<Text>()->color = glm::vec4(1.0f);
             t->SetActive(false);
-            times->Tiles.push_back({m + 1, level, b, t});
+            times->Tiles.push_back({m + 1, level, b, t, back});
         }
     }
 }
