@@ -172,10 +172,13 @@ struct StepChannels {
     static constexpr int kWheelOrder[kPerWheel] = {1, 2, 1};
 };
 
+// Zlib's fastest level: a run is packed as it ends, inside the frame that finishes it, and its
+// channels are already small differences from a prediction; the best level took four times as long
+// for files a twentieth smaller.
 std::vector<uint8_t> Deflate(const std::vector<uint8_t>& raw) {
     uLongf size = compressBound(static_cast<uLong>(raw.size()));
     std::vector<uint8_t> out(size);
-    if (compress2(out.data(), &size, raw.data(), static_cast<uLong>(raw.size()), Z_BEST_COMPRESSION) != Z_OK) return {};
+    if (compress2(out.data(), &size, raw.data(), static_cast<uLong>(raw.size()), Z_BEST_SPEED) != Z_OK) return {};
     out.resize(size);
     return out;
 }

@@ -297,7 +297,7 @@ void BuildDrivingPanel(GameObject& canvas, PickUpTruckPlayHandler& h) {
     });
     // The camera's distance: a magnifier over a thin track, the handle where the camera is now.
     GameObject* zoomIcon = MakeImage(*play, "CameraZoomIcon", At(64, 568, 40, 40), glm::vec4(1.0f));
-    zoomIcon->GetComponent<Image>()->sprite = ui::IconSprite(ui::Icon::Zoom);
+    zoomIcon->GetComponent<Image>()->sprite = ui::IconSprite(ui::Icon::Zoom, *zoomIcon->GetComponent<Image>());
     zoomIcon->GetComponent<Image>()->raycastTarget = false;
     GameObject* zoom = MakeSlider(*play, "CameraZoomSlider", At(64, 412, 24, 240), 8.0f, 13.0f, 8.0f);
     zoom->GetComponent<Image>()->color = glm::vec4(0.1f, 0.12f, 0.16f, 0.6f);

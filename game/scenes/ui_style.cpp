@@ -6,6 +6,7 @@
 #include <functional>
 #include <numbers>
 
+#include "engine/render/renderer.h"
 #include "engine/render/texture.h"
 #include "engine/render/ui_pass.h"
 
@@ -85,8 +86,10 @@ float Shape(Icon icon, glm::vec2 p) {
     return 1e9f;
 }
 
+constexpr int kIconSide = 64;
+
 std::shared_ptr<const Sprite> Paint(Icon icon) {
-    constexpr int kSide = 64, kSub = 4;
+    constexpr int kSide = kIconSide, kSub = 4;
     Bitmap img(kSide, kSide);
     for (int y = 0; y < kSide; ++y)
         for (int x = 0; x < kSide; ++x) {
@@ -107,7 +110,20 @@ std::shared_ptr<const Sprite> Paint(Icon icon) {
 
 }  // namespace
 
-std::shared_ptr<const Sprite> IconSprite(Icon icon) {
+std::shared_ptr<const Sprite> IconSprite(Icon icon, const Component& on) {
+    if (!Renderer::Pictured(on)) {
+        // Nothing will ever show it: a sprite of the icon's size without its picture, so the layout
+        // and the aspect are the same and a headless run does not paint five pictograms it never shows
+        // (a fifth of a short level's whole run).
+        static const std::shared_ptr<const Sprite> blank = [] {
+            auto s = std::make_shared<Sprite>();
+            s->name = "ui icon";
+            s->textureSize = glm::vec2(kIconSide);
+            s->rect = UiRect{0.0f, 0.0f, static_cast<float>(kIconSide), static_cast<float>(kIconSide)};
+            return s;
+        }();
+        return blank;
+    }
     static std::array<std::shared_ptr<const Sprite>, 5> cache;
     auto& s = cache[static_cast<size_t>(icon)];
     if (!s) s = Paint(icon);
@@ -117,7 +133,7 @@ std::shared_ptr<const Sprite> IconSprite(Icon icon) {
 GameObject* AddIcon(GameObject& parent, const std::string& name, Icon icon, glm::vec2 size, glm::vec4 color) {
     GameObject* g = MakeImage(parent, name, UiPlace{{0.5f, 0.5f}, size, {0.0f, 0.0f}}, color);
     auto* img = g->GetComponent<Image>();
-    img->sprite = IconSprite(icon);
+    img->sprite = IconSprite(icon, *img);
     img->preserveAspect = true;
     img->raycastTarget = false;
     return g;

@@ -54,8 +54,9 @@ inline float SettingsRowY(int row) { return 200.0f - 56.0f * static_cast<float>(
 void Round(GameObject* g, float radius = kButtonRadius);
 
 enum class Icon { Pause, SoundOn, SoundOff, Light, Zoom };
-// White pictograms (tinted by the image's colour), drawn by code once per process.
-std::shared_ptr<const Sprite> IconSprite(Icon icon);
+// White pictograms (tinted by the image's colour), drawn by code once per process, for an image `on`
+// an engine that draws pictures; elsewhere a sprite of the same size without a picture.
+std::shared_ptr<const Sprite> IconSprite(Icon icon, const Component& on);
 // An icon image filling `size` at the centre of `parent`, passing the pointer to the control below.
 GameObject* AddIcon(GameObject& parent, const std::string& name, Icon icon, glm::vec2 size,
                     glm::vec4 color = kLight);
