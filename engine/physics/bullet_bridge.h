@@ -64,6 +64,69 @@ struct ShapeBuild {
     ~ShapeBuild() { shape.reset(); }
 };
 
+// A static triangle mesh whose triangle tree is built only when something first comes near one of
+// its triangles. Scattered solids (tree trunks, stones, a fence round the land) spread one mesh over a
+// whole level, and its tree took a quarter of a short level's drive to build while the truck, kept off
+// them, usually never meets one. A coarse grid of the triangles' bounds, made in one pass, says
+// whether a box can meet any: a box that cannot is given no triangles, which is what the tree would
+// give once Bullet's own box test has run on each; a box that can builds the tree, the very one an
+// eager shape builds, and from then on the shape is Bullet's. Bullet reads the tree directly for
+// rays and sweeps, so the world readies the shape first for those (QueryRay, the swept motion of
+// continuous collision); contacts come through processAllTriangles.
+// Until then the shape holds a stand-in tree of one empty leaf, so that a sweep Bullet cannot be kept
+// from (it walks the tree whatever the box) finds nothing it could hit.
+class OnDemandTreeMeshShape : public btBvhTriangleMeshShape {
+public:
+    static constexpr int kUserIndex = 0x7452;  // marks the shape, so a query can tell it without a cast
+
+    explicit OnDemandTreeMeshShape(btStridingMeshInterface* mesh);
+    ~OnDemandTreeMeshShape() override;
+    OnDemandTreeMeshShape(const OnDemandTreeMeshShape&) = delete;
+    OnDemandTreeMeshShape& operator=(const OnDemandTreeMeshShape&) = delete;
+    // Bullet's getter is not const; it only reads.
+    bool treeBuilt() const { return const_cast<OnDemandTreeMeshShape*>(this)->getOptimizedBvh() != standIn_; }
+    // Whether a query inside the box (the shape's own space) may meet a triangle; builds the tree when
+    // it may. False: the query can skip the shape, it has nothing there.
+    bool ReadyFor(const btVector3& lo, const btVector3& hi) const;
+    void processAllTriangles(btTriangleCallback* callback, const btVector3& aabbMin, const btVector3& aabbMax) const override;
+
+private:
+    void CellRange(const btVector3& lo, const btVector3& hi, int& x0, int& x1, int& z0, int& z1) const;
+
+    struct Cell {
+        btVector3 lo, hi;
+        bool any = false;
+    };
+    btOptimizedBvh* standIn_ = nullptr;
+    int columns_ = 1, rows_ = 1;
+    btVector3 gridLo_, cell_;
+    std::vector<Cell> cells_;
+};
+
+// A standalone collision object whose shape waits for its tree: readies it for a query inside the
+// world-space box (lo, hi). False when the query can skip the object. Objects of any other shape are
+// always ready.
+bool ReadyForQuery(const btCollisionObject& object, const btVector3& lo, const btVector3& hi);
+// Whether the object's shape still waits for its tree.
+bool WaitsForTree(const btCollisionObject& object);
+
+// Bullet's world, with the shapes that wait for their trees readied for the swept motion of
+// continuous collision: Bullet sweeps a moving body's sphere through the trees directly, after the
+// solver, from the body's place to where its velocities take it; the same prediction, made first,
+// says where the sweep can reach.
+class DynamicsWorld : public btDiscreteDynamicsWorld {
+public:
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+    void AddWaiting(btCollisionObject* object) { waiting_.push_back(object); }
+    void RemoveWaiting(const btCollisionObject* object);
+
+protected:
+    void integrateTransforms(btScalar timeStep) override;
+
+private:
+    std::vector<btCollisionObject*> waiting_;  // standalone objects whose shape's tree is not built yet
+};
+
 struct BodyRecord;
 
 struct ColliderRecord {

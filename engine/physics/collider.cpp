@@ -138,6 +138,125 @@ void MeshCollider::Prepare() {
     if (build->shape) prepared_ = std::move(build);
 }
 
+namespace physics_detail {
+
+namespace {
+// Beyond Bullet's own tolerances (a ray's edge slack, the triangle and convex margins), so a box
+// told "nothing here" truly meets no triangle.
+constexpr float kReadySlack = 0.25f;
+constexpr int kGridSide = 64;
+}  // namespace
+
+OnDemandTreeMeshShape::OnDemandTreeMeshShape(btStridingMeshInterface* mesh)
+    : btBvhTriangleMeshShape(mesh, true, false) {
+    // Bullet has the mesh's bounds by now (scaled as the tree will be).
+    gridLo_ = m_localAabbMin;
+    const btVector3 span = m_localAabbMax - m_localAabbMin;
+    columns_ = span.x() > 0.0f ? kGridSide : 1;
+    rows_ = span.z() > 0.0f ? kGridSide : 1;
+    cell_ = btVector3(std::max(span.x() / static_cast<float>(columns_), 1e-3f), 1.0f,
+                      std::max(span.z() / static_cast<float>(rows_), 1e-3f));
+    cells_.assign(static_cast<size_t>(columns_) * static_cast<size_t>(rows_), Cell{});
+    struct Fill : btInternalTriangleIndexCallback {
+        OnDemandTreeMeshShape* self;
+        void internalProcessTriangleIndex(btVector3* t, int, int) override {
+            btVector3 lo = t[0], hi = t[0];
+            lo.setMin(t[1]);
+            lo.setMin(t[2]);
+            hi.setMax(t[1]);
+            hi.setMax(t[2]);
+            int x0, x1, z0, z1;
+            self->CellRange(lo, hi, x0, x1, z0, z1);
+            for (int z = z0; z <= z1; ++z)
+                for (int x = x0; x <= x1; ++x) {
+                    Cell& c = self->cells_[static_cast<size_t>(z) * static_cast<size_t>(self->columns_) + static_cast<size_t>(x)];
+                    if (!c.any) {
+                        c.lo = lo;
+                        c.hi = hi;
+                        c.any = true;
+                    } else {
+                        c.lo.setMin(lo);
+                        c.hi.setMax(hi);
+                    }
+                }
+        }
+    } fill;
+    fill.self = this;
+    const btVector3 big(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT);
+    m_meshInterface->InternalProcessAllTriangles(&fill, -big, big);
+
+    // The stand-in: one leaf, a point at the mesh's lowest corner. A box that meets it is handed the
+    // mesh's first triangle, which Bullet's own tests then find out of reach: only boxes that meet no
+    // triangle ever walk the stand-in.
+    btVector3 corner[3] = {m_localAabbMin, m_localAabbMin, m_localAabbMin};
+    int tri[3] = {0, 1, 2};
+    btTriangleIndexVertexArray one(1, tri, 3 * static_cast<int>(sizeof(int)), 3, corner[0].m_floats,
+                                   static_cast<int>(sizeof(btVector3)));
+    standIn_ = new (btAlignedAlloc(sizeof(btOptimizedBvh), 16)) btOptimizedBvh();
+    standIn_->build(&one, true, m_localAabbMin, m_localAabbMax);
+    setOptimizedBvh(standIn_, getLocalScaling());
+    setUserIndex(kUserIndex);
+}
+
+OnDemandTreeMeshShape::~OnDemandTreeMeshShape() {
+    // Bullet frees the tree it built (it owns that one), never the stand-in.
+    standIn_->~btOptimizedBvh();
+    btAlignedFree(standIn_);
+}
+
+void OnDemandTreeMeshShape::CellRange(const btVector3& lo, const btVector3& hi, int& x0, int& x1, int& z0, int& z1) const {
+    auto at = [](float v, float from, float size, int n) {
+        const float f = std::floor((v - from) / size);
+        return static_cast<int>(std::clamp(f, 0.0f, static_cast<float>(n - 1)));
+    };
+    x0 = at(lo.x(), gridLo_.x(), cell_.x(), columns_);
+    x1 = at(hi.x(), gridLo_.x(), cell_.x(), columns_);
+    z0 = at(lo.z(), gridLo_.z(), cell_.z(), rows_);
+    z1 = at(hi.z(), gridLo_.z(), cell_.z(), rows_);
+}
+
+bool OnDemandTreeMeshShape::ReadyFor(const btVector3& lo, const btVector3& hi) const {
+    if (treeBuilt()) return true;
+    const btVector3 slack(kReadySlack, kReadySlack, kReadySlack);
+    const btVector3 a = lo - slack, z = hi + slack;
+    // NaN bounds fail every comparison: build rather than guess.
+    bool near = !(a.x() <= z.x() && a.y() <= z.y() && a.z() <= z.z());
+    if (!near && TestAabbAgainstAabb2(a, z, m_localAabbMin, m_localAabbMax)) {
+        int x0, x1, z0, z1;
+        CellRange(a, z, x0, x1, z0, z1);
+        for (int r = z0; r <= z1 && !near; ++r)
+            for (int c = x0; c <= x1 && !near; ++c) {
+                const Cell& cell = cells_[static_cast<size_t>(r) * static_cast<size_t>(columns_) + static_cast<size_t>(c)];
+                near = cell.any && TestAabbAgainstAabb2(a, z, cell.lo, cell.hi);
+            }
+    }
+    if (near) const_cast<OnDemandTreeMeshShape*>(this)->buildOptimizedBvh();
+    return near;
+}
+
+void OnDemandTreeMeshShape::processAllTriangles(btTriangleCallback* callback, const btVector3& aabbMin,
+                                                const btVector3& aabbMax) const {
+    if (!ReadyFor(aabbMin, aabbMax)) return;
+    btBvhTriangleMeshShape::processAllTriangles(callback, aabbMin, aabbMax);
+}
+
+bool WaitsForTree(const btCollisionObject& object) {
+    const btCollisionShape* shape = object.getCollisionShape();
+    return shape && shape->getShapeType() == TRIANGLE_MESH_SHAPE_PROXYTYPE &&
+           shape->getUserIndex() == OnDemandTreeMeshShape::kUserIndex &&
+           !static_cast<const OnDemandTreeMeshShape*>(shape)->treeBuilt();
+}
+
+bool ReadyForQuery(const btCollisionObject& object, const btVector3& lo, const btVector3& hi) {
+    if (!WaitsForTree(object)) return true;
+    const auto* mesh = static_cast<const OnDemandTreeMeshShape*>(object.getCollisionShape());
+    btVector3 localLo, localHi;
+    btTransformAabb(lo, hi, 0.0f, object.getWorldTransform().inverse(), localLo, localHi);
+    return mesh->ReadyFor(localLo, localHi);
+}
+
+}  // namespace physics_detail
+
 void MeshCollider::BuildShape(const glm::vec3& scale, ShapeBuild& out) const {
     // A prepared shape is taken once, if the scale still holds (a new mesh drops it).
     if (std::unique_ptr<ShapeBuild> ready = std::move(prepared_); ready && preparedScale_ == scale) {
@@ -157,7 +276,11 @@ void MeshCollider::BuildShape(const glm::vec3& scale, ShapeBuild& out) const {
     part.m_vertexType = PHY_FLOAT;
     iface->addIndexedMesh(part, PHY_INTEGER);
     iface->setScaling(ToBt(scale));
-    auto shape = std::make_unique<btBvhTriangleMeshShape>(iface.get(), true, true);
+    // A mesh with an edge table has its tree at once (the table is made from it); one without waits
+    // for something to come near it.
+    std::unique_ptr<btBvhTriangleMeshShape> shape;
+    if (smoothEdges_) shape = std::make_unique<btBvhTriangleMeshShape>(iface.get(), true, true);
+    else shape = std::make_unique<OnDemandTreeMeshShape>(iface.get());
     // Without edge information, things sliding or rolling over the mesh bump on the inner edges.
     if (smoothEdges_) {
         out.edges = std::make_unique<btTriangleInfoMap>();

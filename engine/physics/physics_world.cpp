@@ -49,7 +49,12 @@ struct QueryRay : btCollisionWorld::RayResultCallback {
 
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         if (!RayResultCallback::needsCollision(proxy)) return false;
-        return static_cast<const btCollisionObject*>(proxy->m_clientObject) != ignore;
+        const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        if (object == ignore) return false;
+        btVector3 lo = from, hi = from;
+        lo.setMin(to);
+        hi.setMax(to);
+        return ReadyForQuery(*object, lo, hi);
     }
 
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
@@ -112,7 +117,7 @@ PhysicsWorld::PhysicsWorld(Scene& scene) : scene_(&scene) {
     dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
     broadphase_ = std::make_unique<btDbvtBroadphase>();
     solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
-    world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), config_.get());
+    world_ = std::make_unique<DynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), config_.get());
     world_->setGravity(ToBt(gravity_));
     gContactAddedCallback = SmoothInnerEdges;
     // A body at rest sleeps after one second below Bullet's speed thresholds rather than its default
@@ -281,6 +286,7 @@ void PhysicsWorld::RemoveColliderObjects(ColliderRecord& r) {
         dirty_ = true;
     }
     if (r.object) {
+        world_->RemoveWaiting(r.object.get());
         world_->removeCollisionObject(r.object.get());
         r.object.reset();
     }
@@ -330,6 +336,7 @@ void PhysicsWorld::BuildCollider(ColliderRecord& r) {
     world_->addCollisionObject(obj.get(), sensor ? kSensorGroup : kStaticGroup, sensor ? kSensorMask : kStaticMask);
     // Static objects never wake (Bullet skips activating them); pairs still form with awake bodies.
     obj->setActivationState(ISLAND_SLEEPING);
+    if (WaitsForTree(*obj)) world_->AddWaiting(obj.get());
     r.object = std::move(obj);
 }
 
@@ -684,6 +691,37 @@ bool PhysicsWorld::CastWheelRay(const glm::vec3& origin, const glm::vec3& direct
     hit.rigidbody = ray.hitBody;
     return true;
 }
+
+namespace physics_detail {
+
+void DynamicsWorld::RemoveWaiting(const btCollisionObject* object) {
+    waiting_.erase(std::remove(waiting_.begin(), waiting_.end(), object), waiting_.end());
+}
+
+void DynamicsWorld::integrateTransforms(btScalar timeStep) {
+    waiting_.erase(std::remove_if(waiting_.begin(), waiting_.end(), [](const btCollisionObject* o) { return !WaitsForTree(*o); }),
+                   waiting_.end());
+    for (int i = 0; i < m_nonStaticRigidBodies.size() && !waiting_.empty(); ++i) {
+        btRigidBody* body = m_nonStaticRigidBodies[i];
+        // Bullet sweeps only these, from where the body is to where it is predicted to be.
+        if (!body->isActive() || body->isStaticOrKinematicObject() || body->getCcdSquareMotionThreshold() == 0.0f) continue;
+        btTransform predicted;
+        body->predictIntegratedTransform(timeStep, predicted);
+        btVector3 lo = body->getWorldTransform().getOrigin(), hi = lo;
+        lo.setMin(predicted.getOrigin());
+        hi.setMax(predicted.getOrigin());
+        // The swept sphere's box with its margin, and the same again to spare.
+        const btScalar r = 2.0f * (body->getCcdSweptSphereRadius() + body->getCollisionShape()->getMargin());
+        lo -= btVector3(r, r, r);
+        hi += btVector3(r, r, r);
+        for (btCollisionObject* o : waiting_) ReadyForQuery(*o, lo, hi);
+    }
+    btDiscreteDynamicsWorld::integrateTransforms(timeStep);
+}
+
+}  // namespace physics_detail
+
+btDiscreteDynamicsWorld& PhysicsWorld::bullet() { return *world_; }
 
 PhysicsWorld& Physics::World() { return Engine::Current().activeScene().System<PhysicsWorld>(); }
 

@@ -24,6 +24,7 @@ namespace physics_detail {
 struct ColliderRecord;
 struct BodyRecord;
 struct ShapeBuild;
+class DynamicsWorld;
 }  // namespace physics_detail
 
 // Whether a query reports trigger colliders. Queries leave them out unless asked: wheels, ground
@@ -115,7 +116,7 @@ public:
     void Unregister(Rigidbody& b);
     void MarkDirty(Collider& c);
     void MarkDirty(Rigidbody& b);
-    btDiscreteDynamicsWorld& bullet() { return *world_; }
+    btDiscreteDynamicsWorld& bullet();
     float lastStep() const { return lastDt_; }
 
 private:
@@ -150,7 +151,7 @@ private:
     std::unique_ptr<btCollisionDispatcher> dispatcher_;
     std::unique_ptr<btDbvtBroadphase> broadphase_;
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
-    std::unique_ptr<btDiscreteDynamicsWorld> world_;
+    std::unique_ptr<physics_detail::DynamicsWorld> world_;
 
     // Registration order is kept, so every walk over them is the same in every run.
     std::vector<std::unique_ptr<physics_detail::ColliderRecord>> colliders_;

@@ -527,6 +527,55 @@ TEST(Raycast, LayerMasksTriggersAndDisabledColliders) {
 
 }  // namespace
 
+// A solid mesh without an edge table (trunks, stones, fences spread over a level) builds its triangle
+// tree only when something first comes near a triangle. Whatever comes first, a ray, a resting
+// contact or the sweep of a fast body, meets the mesh as it would with the tree built at once; a ray
+// far from every triangle misses it.
+TEST(MeshCollider, ASolidMeshMeetsWhatComesNearItWhateverComesFirst) {
+    // A floor round the origin and a far square, so most of the mesh's bounds hold no triangle.
+    auto mesh = std::make_shared<CollisionMesh>();
+    const std::shared_ptr<CollisionMesh> quad = Quad(40);
+    for (float cx : {0.0f, 300.0f}) {
+        const uint32_t first = static_cast<uint32_t>(mesh->vertices.size());
+        for (const glm::vec3 v : quad->vertices) mesh->vertices.push_back(v + glm::vec3(cx, 0, 0));
+        for (uint32_t i : quad->indices) mesh->indices.push_back(first + i);
+    }
+    auto solid = [&](Fixture& f) {
+        auto* m = f.scene.CreateObject("Solids")->AddComponent<MeshCollider>();
+        m->SetSmoothEdges(false);
+        m->SetMesh(mesh);
+    };
+    {
+        SCOPED_TRACE("rays");
+        Fixture f;
+        solid(f);
+        RaycastHit hit;
+        EXPECT_FALSE(f.world.Raycast({150, 5, 0}, {0, -1, 0}, hit, 20.0f));
+        ASSERT_TRUE(f.world.Raycast({3, 5, 1}, {0, -1, 0}, hit, 20.0f));
+        EXPECT_NEAR(hit.distance, 5.0f, 1e-4f);
+        ASSERT_TRUE(f.world.Raycast({303, 2, 1}, {0, -1, 0}, hit, 20.0f));
+        EXPECT_NEAR(hit.distance, 2.0f, 1e-4f);
+    }
+    {
+        SCOPED_TRACE("a resting contact");
+        Fixture f;
+        solid(f);
+        Rigidbody* box = f.DynamicBox("Box", {0.3f, 5.0f, -0.2f});
+        f.engine.RunFrames(200);
+        EXPECT_NEAR(box->transform().position().y, 0.5f, 0.03f);
+    }
+    {
+        SCOPED_TRACE("the sweep of a plank falling 0.8 m a step (from 0.78 m above the floor to below it)");
+        Fixture f;
+        solid(f);
+        auto* plank = f.DynamicBox("Plank", {0.3f, 4.0f, 0.2f}, {3.0f, 0.1f, 0.6f});
+        plank->SetContinuousCollision(true);
+        plank->SetVelocity({0, -40, 0});
+        f.engine.RunFrames(100);
+        EXPECT_NEAR(plank->transform().position().y, 0.05f, 0.05f);
+    }
+}
+
 // A mesh prepared while a level loads is the shape the world would have built in its first step: a
 // box tumbling over bumps ends bit for bit where it ends on an unprepared mesh. A mesh rescaled after
 // its preparation is built afresh at its new scale.
