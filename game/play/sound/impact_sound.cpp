@@ -10,7 +10,11 @@
 namespace rb::game {
 
 void ImpactSound::FixedUpdate() {
-    Rigidbody* body = GetComponent<Rigidbody>();
+    Rigidbody* body = body_.body.get();
+    if (!body || !body->IsAlive()) {
+        body = GetComponent<Rigidbody>();
+        body_.body = body;
+    }
     if (!body || body->isKinematic()) {
         primed_ = false;
         return;

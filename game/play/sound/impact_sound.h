@@ -2,6 +2,8 @@
 #include <glm/glm.hpp>
 
 #include "engine/core/engine.h"
+#include "engine/core/ref.h"
+#include "engine/physics/rigidbody.h"
 
 namespace rb::game {
 
@@ -20,6 +22,18 @@ public:
     bool WantsUpdate() const override { return false; }
 
 private:
+    // The object's body, found once rather than by a search of its components every step (a level
+    // drops dozens of hurdles). A copy finds its own.
+    struct BodyRef {
+        Ref<Rigidbody> body;
+        BodyRef() = default;
+        BodyRef(const BodyRef&) {}
+        BodyRef& operator=(const BodyRef&) {
+            body.reset();
+            return *this;
+        }
+    };
+    BodyRef body_;
     glm::vec3 last_{0.0f};
     bool primed_ = false;
     double lastAt_ = -1e9;
