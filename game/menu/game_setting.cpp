@@ -16,11 +16,12 @@ struct WeatherLook {
     bool nightSky;
     bool rain;
     bool headlights;
+    Color haze;  // the sky's own colour at the horizon, where a fogged floor fades into it
 };
 constexpr WeatherLook kWeathers[3] = {
-    {1.1f, false, false, false},  // day
-    {0.1f, true, false, true},    // night
-    {0.3f, true, true, true},     // rain
+    {1.1f, false, false, false, Color(0.72f, 0.82f, 0.92f, 1.0f)},  // day
+    {0.1f, true, false, true, Color(0.06f, 0.08f, 0.16f, 1.0f)},    // night
+    {0.3f, true, true, true, Color(0.40f, 0.42f, 0.45f, 1.0f)},     // rain
 };
 
 }  // namespace
@@ -82,6 +83,7 @@ void GameSetting::WeatherAffect(int w) {
         RenderSettings& rs = RenderSettings::Of(gameObject().scene());
         rs.ambientLight = w == 0 ? DayColor : w == 1 ? NightColor : RainColor;
         rs.skybox = look.nightSky ? SkyboxNight : SkyboxDay;
+        rs.fogColor = look.haze;
         for (const Ref<GameObject>& h : HeadLight) Show(h, look.headlights);
         ShowMark(HighLightWeather, w);
     }

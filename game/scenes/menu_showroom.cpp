@@ -10,6 +10,7 @@
 #include "engine/render/render_settings.h"
 #include "game/menu/showroom_burst.h"
 #include "game/menu/showroom_drop.h"
+#include "game/play/view/ground_shaders.h"
 #include "game/play/view/sky_look.h"
 #include "game/scenes/truck_look.h"
 #include "game/scenes/truck_model.h"
@@ -78,6 +79,8 @@ MenuShowroom BuildMenuShowroom(Scene& scene, const std::vector<TruckData>& truck
     RenderSettings& look = RenderSettings::Of(scene);
     look.sun = sunLight;
     out.skyDay = Material::Create("Skybox/Gradient");
+    // Below the horizon the sky shows only past the lawn's fogged edge: there it is the haze too.
+    out.skyDay->SetColor("_GroundColor", Color(0.72f, 0.82f, 0.92f, 1.0f));
     out.skyNight = Material::Create("Skybox/Night");
     look.skybox = out.skyDay;
     auto* clouds = out.sun->AddComponent<SkyLook>();
@@ -85,9 +88,16 @@ MenuShowroom BuildMenuShowroom(Scene& scene, const std::vector<TruckData>& truck
     clouds->night = out.skyNight;
     look.ambientLight = dayAmbient;
 
+    // The stand sits on a lawn that runs out to the horizon: the fog takes its edge, so the sky
+    // meets grass rather than the rim of a grey sheet.
+    // (The weather setting gives the fog its sky's colour.)
+    look.fog = true;
+    look.fogColor = Color(0.72f, 0.82f, 0.92f, 1.0f);
+    look.fogStartDistance = 40.0f;
+    look.fogEndDistance = 190.0f;
     GameObject* showroom = scene.CreateObject("Showroom");
-    CreateMeshObject(scene, "ShowroomFloor", Primitives::Plane(vec2(60.0f)), Color(0.32f, 0.33f, 0.30f, 1.0f),
-                     &showroom->transform());
+    CreateMeshObject(scene, "ShowroomFloor", Primitives::Plane(vec2(400.0f)),
+                     MakeTerrainGroundMaterial(Color(0.17f, 0.24f, 0.11f, 1.0f)), &showroom->transform());
     GameObject* stand = CreateMeshObject(scene, "ShowroomStand", Primitives::Cylinder(3.4f, 0.1f, 40),
                                          Color(0.55f, 0.56f, 0.58f, 1.0f), &showroom->transform());
     stand->transform().SetLocalPosition({0.0f, 0.05f, 0.0f});
