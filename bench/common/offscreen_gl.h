@@ -16,7 +16,7 @@ struct Offscreen {
     std::unique_ptr<Engine> engine;
     std::string error;
 
-    explicit Offscreen(int width = 64, int height = 64) {
+    explicit Offscreen(int width = 64, int height = 64, const GlBackendOptions& options = {}) {
         WindowDesc d;
         d.width = width;
         d.height = height;
@@ -25,7 +25,7 @@ struct Offscreen {
         d.resizable = false;
         window = SdlWindow::Create(d, &error);
         if (!window) return;
-        auto backend = CreateGlBackend(*window, &error);
+        auto backend = CreateGlBackend(*window, &error, options);
         if (!backend) {
             window.reset();
             return;

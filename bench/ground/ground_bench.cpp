@@ -1,8 +1,8 @@
 // Wheel tracks on GL in an offscreen surface (llvmpipe here): one stamp of the game's brush into the
 // 1024 x 1024 float splat map, drawn inside its rectangle only, against a plain copy of the whole map
 // and against stamping by two whole-map passes. Every timed step ends with glFinish, so the times are
-// the device's work. A frame of a four-wheel truck is four marks: the stamps are timed a whole frame
-// at a time (all four wheels), the copies one copy at a time.
+// the device's work. A frame of a four-wheel truck is four marks: the stamps are timed as a frame's
+// share (all four wheels), the copies one copy at a time.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -56,17 +56,21 @@ double Seconds(F&& f) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-// A frame of a four-wheel truck's marks, and whole-map copies, timed in turn in the same run so the
-// share is measured under the same load. Both are timed kPerWait at a time between two waits for
-// the device (a running game waits once a frame, for everything the frame drew): one wait each
-// would mostly time the wait, the same fixed cost whatever the work. Args: the ground's width in metres (the brush is a tyre's width,
-// never under a texel) and whether the frame's marks go in one draw (the game's way) or a stamp each.
-// On the play scene's 1000 m terrain the tyres lie within a few texels of each other, so a stamp
-// each would need a draw and a copy back of its own.
-constexpr int kPerWait = 4;
+// A four-wheel truck's marks frame by frame, and whole-map copies, timed in turn in the same run so
+// the share is measured under the same load. The stamps go the game's own way (the wheel tracks'
+// TrackMarkBatch: a few frames' marks gathered, then drawn together), each frame followed by a wait
+// for the device: in the game the frame's picture follows its stamps, a round of the device of its
+// own, so no frame's stamps share a round with the next frame's. A sample is one whole batch of
+// frames and gives the mean of its frames (most frames only gather marks; one draws them all).
+// Args: the ground's width in metres (the brush is a tyre's width, never under a texel) and whether
+// the marks go the game's way (1) or a stamp each in the frame they are made (0). On the play
+// scene's 1000 m terrain the tyres lie within a few texels of each other, so a stamp each needs a
+// draw of its own for marks one draw could take.
+// The copies are timed kCopiesPerWait at a time (each is a round of the device in any case).
+constexpr int kCopiesPerWait = 4;
 
-void BM_GroundStampVersusFullCopy(benchmark::State& state) {
-    Offscreen o;
+void StampVersusFullCopy(benchmark::State& state, const GlBackendOptions& options) {
+    Offscreen o(64, 64, options);
     if (!o.ok()) return state.SkipWithError(("no offscreen GL: " + o.error).c_str());
     const float metres = static_cast<float>(state.range(0));
     const bool together = state.range(1) != 0;
@@ -76,17 +80,18 @@ void BM_GroundStampVersusFullCopy(benchmark::State& state) {
     auto a = RenderTexture::Create(kMap, kMap, 0, TextureFormat::RGBA32F);
     auto b = RenderTexture::Create(kMap, kMap, 0, TextureFormat::RGBA32F);
     Wheels wheels{metres};
+    TrackMarkBatch batch;
     auto stampFrames = [&] {
-        for (int f = 0; f < kPerWait; ++f) {
+        for (int f = 0; f < kTrackFramesPerStamp; ++f) {
             const std::vector<glm::vec2> marks = wheels.Next();
-            if (together) StampBrushMarks(*map, brush, marks, size, 0.06f);
+            if (together) batch.Frame(*map, brush, marks, size, 0.06f);
             else
                 for (const glm::vec2& uv : marks) StampBrush(*map, brush, uv, size, 0.06f);
+            o.renderer().Finish();
         }
-        o.renderer().Finish();
     };
     auto copies = [&] {
-        for (int i = 0; i < kPerWait; ++i) o.renderer().Blit(i % 2 ? b.get() : a.get(), i % 2 ? *a : *b);
+        for (int i = 0; i < kCopiesPerWait; ++i) o.renderer().Blit(i % 2 ? b.get() : a.get(), i % 2 ? *a : *b);
         o.renderer().Finish();
     };
     for (int i = 0; i < 5; ++i) {  // programs compiled, textures made
@@ -95,8 +100,8 @@ void BM_GroundStampVersusFullCopy(benchmark::State& state) {
     }
     std::vector<double> stamp, copy;
     for (auto _ : state) {
-        const double s = Seconds(stampFrames) / kPerWait;
-        copy.push_back(Seconds(copies) / kPerWait * 1000.0);
+        const double s = Seconds(stampFrames) / kTrackFramesPerStamp;
+        copy.push_back(Seconds(copies) / kCopiesPerWait * 1000.0);
         stamp.push_back(s * 1000.0);
         state.SetIterationTime(s);  // the stamps' time: the copies beside them are the yardstick
     }
@@ -105,10 +110,22 @@ void BM_GroundStampVersusFullCopy(benchmark::State& state) {
     state.counters["copy_ms"] = full;
     state.counters["share_pct"] = full > 0.0 ? 100.0 * ms / full : 0.0;
     state.counters["brush_texels"] = size * kMap;
+    state.counters["in_place"] = o.renderer().blitsInPlace() ? 1 : 0;
 }
-// Each iteration makes four frames of stamps and four whole-map copies, so the count is kept small.
+void BM_GroundStampVersusFullCopy(benchmark::State& state) { StampVersusFullCopy(state, {}); }
+// The same on a driver that cannot draw into the texture it reads nor copy without framebuffers
+// (OpenGL 3.3, OpenGL ES 3.0): each draw goes through the scratch texture and is copied back.
+void BM_GroundStampVersusFullCopyCoreGl(benchmark::State& state) { StampVersusFullCopy(state, {.copyImage = false, .drawInPlace = false}); }
+
+// Each iteration makes a batch of frames of stamps and four whole-map copies, so the count is kept small.
 BENCHMARK(BM_GroundStampVersusFullCopy)
     ->ArgsProduct({{1000, 200}, {1, 0}})
+    ->ArgNames({"ground_m", "together"})
+    ->UseManualTime()
+    ->Iterations(300)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GroundStampVersusFullCopyCoreGl)
+    ->Args({1000, 1})
     ->ArgNames({"ground_m", "together"})
     ->UseManualTime()
     ->Iterations(300)

@@ -116,6 +116,16 @@ public:
     // the scissor rectangle (destination pixels, bottom-left origin).
     virtual bool Blit(const Texture* source, RenderTexture& destination, const Material* material,
                       const std::optional<IntRect>& scissor, std::string* error) = 0;
+    // Whether BlitInPlace works here.
+    virtual bool blitsInPlace() const { return false; }
+    // Draws the material inside `rect` of `texture` with the texture itself as "_MainTex"; each
+    // texel may be read only by the draw of that same texel (its own coordinate, no neighbours).
+    // What it writes is what any later draw reads.
+    virtual bool BlitInPlace(RenderTexture& texture, const Material& material, const IntRect& rect, std::string* error) {
+        (void)texture, (void)material, (void)rect;
+        if (error) *error = "this device cannot draw into a texture it reads";
+        return false;
+    }
     virtual bool ClearTexture(RenderTexture& texture, const Color& color, std::string* error) = 0;
     // Copies the source's texels inside `rect` (source pixels, bottom-left origin) to the same size at
     // `to` in the destination, texel for texel; both textures have the same format. No shader runs.

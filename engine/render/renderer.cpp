@@ -179,6 +179,14 @@ bool Renderer::Blit(const Texture* source, RenderTexture& destination, const Mat
     return backend_->Blit(source, destination, material, scissor, error);
 }
 
+bool Renderer::BlitInPlace(RenderTexture& texture, const Material& material, const IntRect& rect, std::string* error) {
+    if (!material.shader()) {
+        if (error) *error = "a material without a shader";
+        return false;
+    }
+    return backend_->BlitInPlace(texture, material, rect, error);
+}
+
 bool Renderer::CopyTexels(const RenderTexture& source, const IntRect& rect, RenderTexture& destination, glm::ivec2 to,
                           std::string* error) {
     if (&source == &destination) {

@@ -93,6 +93,12 @@ public:
     size_t pooledTextureCount() const { return pool_.size(); }
     bool Blit(const Texture* source, RenderTexture& destination, const Material* material = nullptr,
               const std::optional<IntRect>& scissor = std::nullopt, std::string* error = nullptr);
+    // Whether BlitInPlace works on this device (with the software renderer and desktop OpenGL 4.5).
+    bool blitsInPlace() const { return backend_->blitsInPlace(); }
+    // The material drawn inside `rect` of `texture`, reading the texture itself as "_MainTex" where
+    // it writes: its shader must read only the texel it writes (the one at its own coordinate).
+    // Saves a copy to a second texture and back; false where the device cannot (see blitsInPlace).
+    bool BlitInPlace(RenderTexture& texture, const Material& material, const IntRect& rect, std::string* error = nullptr);
     bool Clear(RenderTexture& texture, const Color& color, std::string* error = nullptr);
     // Texels of `rect` in source to `to` in destination, unchanged (two textures of one format).
     bool CopyTexels(const RenderTexture& source, const IntRect& rect, RenderTexture& destination, glm::ivec2 to,

@@ -31,13 +31,15 @@ bool StampTexture::Stamp(const Material& brush, const IntRect& rectIn) {
     const int x1 = std::min(rectIn.x + rectIn.width, width_), y1 = std::min(rectIn.y + rectIn.height, height_);
     if (x1 <= x0 || y1 <= y0) return true;
     const IntRect rect{x0, y0, x1 - x0, y1 - y0};
+    Renderer& r = Renderer::Current();
+    // Where the device lets a draw read the texels it writes: no scratch and no copy back, one draw.
+    if (r.blitsInPlace()) return r.BlitInPlace(*map_, brush, rect);
     if (!scratch_ || scratch_->width() < rect.width || scratch_->height() < rect.height) {
         const int w = Grown(std::max(rect.width, scratch_ ? scratch_->width() : 0), width_);
         const int h = Grown(std::max(rect.height, scratch_ ? scratch_->height() : 0), height_);
         scratch_ = RenderTexture::Create(w, h, 0, format_);
         scratch_->name = "stamp scratch";
     }
-    Renderer& r = Renderer::Current();
     // The brush over the rectangle as if the scratch were that part of the map...
     scratch_->SetBlitWindow({rect.x, rect.y}, {width_, height_});
     if (!r.Blit(map_.get(), *scratch_, &brush, rect)) return false;

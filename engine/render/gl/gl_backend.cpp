@@ -1,6 +1,8 @@
 // OpenGL backend. Every call here is in both OpenGL 3.3 core and OpenGL ES 3.0 (an ES build only
 // swaps the header and the shaders' version line): vertex array objects, framebuffer objects,
-// glBlitFramebuffer for multisample resolves, sampler2DShadow, 32-bit indices, gl_VertexID.
+// glBlitFramebuffer for multisample resolves, sampler2DShadow, 32-bit indices, gl_VertexID. Beyond
+// that only glCopyImageSubData and glTextureBarrier, each used only where the desktop driver says
+// it has it (FindExtras), with the 3.3 way beside it.
 #include "engine/render/gl/gl_backend.h"
 
 #ifdef RB_GLES
@@ -207,7 +209,8 @@ std::string ShaderLog(GLuint s, bool program) {
 
 class GlBackend : public RenderBackend {
 public:
-    explicit GlBackend(GlSurface& surface) : surface_(surface), token_(std::make_shared<ContextToken>()) {
+    GlBackend(GlSurface& surface, const GlBackendOptions& options)
+        : surface_(surface), options_(options), token_(std::make_shared<ContextToken>()) {
         token_->backendId = NextBackendId();
     }
     ~GlBackend() override {
@@ -257,7 +260,26 @@ public:
             }
         }
         info_ = std::string(version) + " / " + reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+        FindExtras();
         return true;
+    }
+
+    // Calls beyond OpenGL 3.3 that make small copies and stamps cheaper, where the driver has them.
+    void FindExtras() {
+#ifndef RB_GLES
+        GLint major = 0, minor = 0, count = 0;
+        glGetIntegerv(GL_MAJOR_VERSION, &major);
+        glGetIntegerv(GL_MINOR_VERSION, &minor);
+        const int v = major * 10 + minor;
+        std::set<std::string> names;
+        glGetIntegerv(GL_NUM_EXTENSIONS, &count);
+        for (GLint i = 0; i < count; ++i)
+            if (const GLubyte* e = glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i))) names.insert(reinterpret_cast<const char*>(e));
+        copyImage_ = v >= 43 || names.count("GL_ARB_copy_image");
+        textureBarrier_ = v >= 45 || names.count("GL_ARB_texture_barrier");
+#endif
+        copyImage_ = copyImage_ && options_.copyImage;
+        textureBarrier_ = textureBarrier_ && options_.drawInPlace;
     }
 
     std::string name() const override { return "gl (" + info_ + ")"; }
@@ -427,6 +449,30 @@ public:
 
     bool Blit(const Texture* source, RenderTexture& destination, const Material* material,
               const std::optional<IntRect>& scissor, std::string* error) override {
+        return Draw(source, destination, material, scissor, error);
+    }
+
+    bool blitsInPlace() const override { return textureBarrier_; }
+
+    bool BlitInPlace(RenderTexture& texture, const Material& material, const IntRect& rect, std::string* error) override {
+        if (!textureBarrier_) {
+            if (error) *error = "this driver cannot draw into a texture it reads";
+            return false;
+        }
+#ifndef RB_GLES
+        if (!Draw(&texture, texture, &material, rect, error)) return false;
+        // What the draw wrote is what the next draw that reads the texture sees (the texture stays
+        // attached to the bound framebuffer until something else is drawn).
+        glTextureBarrier();
+        return true;
+#else
+        (void)texture, (void)material, (void)rect;
+        return false;
+#endif
+    }
+
+    bool Draw(const Texture* source, RenderTexture& destination, const Material* material,
+              const std::optional<IntRect>& scissor, std::string* error) {
         GlTexture* dst = RenderTarget(destination);
         if (!dst) {
             if (error) *error = "cannot make the destination texture";
@@ -485,6 +531,16 @@ public:
             return false;
         }
         if (rect.empty()) return true;
+#ifndef RB_GLES
+        if (copyImage_) {
+            // No framebuffers at all: on the software renderer a framebuffer blit is a draw, a round
+            // of its threads; this is a copy of memory.
+            glCopyImageSubData(src->tex, GL_TEXTURE_2D, 0, rect.x, rect.y, 0, dst->tex, GL_TEXTURE_2D, 0, to.x, to.y, 0,
+                               rect.width, rect.height, 1);
+            ++stats_.blits;
+            return true;
+        }
+#endif
         glBindFramebuffer(GL_READ_FRAMEBUFFER, src->fbo);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, dst->fbo);
         SetScissor(std::nullopt);
@@ -1267,6 +1323,9 @@ private:
     }
 
     GlSurface& surface_;
+    GlBackendOptions options_;
+    bool copyImage_ = false;       // glCopyImageSubData
+    bool textureBarrier_ = false;  // glTextureBarrier: a draw may read the texture it writes
     Token token_;
     std::string versionLine_;
     std::string info_;
@@ -1301,8 +1360,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<RenderBackend> CreateGlBackend(GlSurface& surface, std::string* error) {
-    auto b = std::make_unique<GlBackend>(surface);
+std::unique_ptr<RenderBackend> CreateGlBackend(GlSurface& surface, std::string* error, const GlBackendOptions& options) {
+    auto b = std::make_unique<GlBackend>(surface, options);
     if (!b->Init(error)) return nullptr;
     return b;
 }

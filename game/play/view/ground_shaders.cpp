@@ -13,8 +13,19 @@ namespace rb::game {
 
 namespace {
 
-// Full-screen pass over the map: each texel reads its old value at the same coordinate, so with the
-// scissor rectangle only the brush's texels are written.
+// "_Coordinate", "_Coordinate1", ...
+const std::array<std::string, kMaxMarksPerStamp>& CoordinateNames() {
+    static const std::array<std::string, kMaxMarksPerStamp> names = [] {
+        std::array<std::string, kMaxMarksPerStamp> n;
+        for (int i = 0; i < kMaxMarksPerStamp; ++i) n[static_cast<size_t>(i)] = i == 0 ? "_Coordinate" : "_Coordinate" + std::to_string(i);
+        return n;
+    }();
+    return names;
+}
+
+// Full-screen pass over the map: each texel reads its old value, that texel alone, so with the
+// scissor rectangle only the brush's texels are written, and the brush may draw into the map it
+// reads.
 const char* kBrushSource = R"(
 #ifdef VERTEX
 RB_BLIT_VERTEX
@@ -22,10 +33,7 @@ RB_BLIT_VERTEX
 #ifdef FRAGMENT
 in vec2 v_uv;
 uniform sampler2D _MainTex;
-uniform vec4 _Coordinate;
-uniform vec4 _Coordinate1;
-uniform vec4 _Coordinate2;
-uniform vec4 _Coordinate3;
+RB_MARK_UNIFORMS
 uniform float _Marks;
 uniform float _Strength;
 uniform float _Size;
@@ -35,12 +43,16 @@ uniform vec4 _color;
 float Mark(vec2 at) { return 1.0 - smoothstep(_Size * 0.35, max(_Size, 1e-6), distance(v_uv, at)); }
 
 void main() {
-    // The marks one after another, each on the result of the one before, as separate stamps would
-    // be; a mark past _Marks adds nothing (and clamping what is clamped changes nothing).
-    vec4 c = clamp(texture(_MainTex, v_uv) + _color * (Mark(_Coordinate.xy) * _Strength), 0.0, 1.0);
-    c = clamp(c + _color * (Mark(_Coordinate1.xy) * _Strength * step(1.5, _Marks)), 0.0, 1.0);
-    c = clamp(c + _color * (Mark(_Coordinate2.xy) * _Strength * step(2.5, _Marks)), 0.0, 1.0);
-    c = clamp(c + _color * (Mark(_Coordinate3.xy) * _Strength * step(3.5, _Marks)), 0.0, 1.0);
+    ivec2 size = textureSize(_MainTex, 0);
+    ivec2 texel = clamp(ivec2(floor(v_uv * vec2(size))), ivec2(0), size - 1);
+    vec4 c = texelFetch(_MainTex, texel, 0);
+    // The marks one after another, each on the result of the one before, as separate stamps would be.
+    vec2 at[RB_MARKS] = vec2[RB_MARKS](RB_MARK_LIST);
+    int marks = clamp(int(_Marks + 0.5), 1, RB_MARKS);
+    for (int i = 0; i < RB_MARKS; ++i) {
+        if (i >= marks) break;
+        c = clamp(c + _color * (Mark(at[i]) * _Strength), 0.0, 1.0);
+    }
     rb_FragColor = c;
 }
 #endif
@@ -260,20 +272,25 @@ std::shared_ptr<Shader> TrackBrushShader() {
     return Registered(kTrackBrushShader, [] {
         ShaderDesc d;
         d.name = kTrackBrushShader;
-        d.source = kBrushSource;
+        std::string uniforms, list;
+        for (const std::string& n : CoordinateNames()) {
+            uniforms += "uniform vec4 " + n + ";\n";
+            list += (list.empty() ? "" : ", ") + n + ".xy";
+        }
+        d.source = "#define RB_MARKS " + std::to_string(kMaxMarksPerStamp) + "\n#define RB_MARK_LIST " + list + "\n" + kBrushSource;
+        const size_t at = d.source.find("RB_MARK_UNIFORMS");
+        d.source.replace(at, std::string("RB_MARK_UNIFORMS").size(), uniforms);
         d.state.cull = CullMode::Off;
         d.state.depthTest = false;
         d.state.depthWrite = false;
         d.castShadows = false;
         d.defaults = {{"_MainTex", Texture::Black()},
                       {"_Coordinate", glm::vec4(0.0f)},
-                      {"_Coordinate1", glm::vec4(0.0f)},
-                      {"_Coordinate2", glm::vec4(0.0f)},
-                      {"_Coordinate3", glm::vec4(0.0f)},
                       {"_Marks", 1.0f},
                       {"_Strength", 0.1f},
                       {"_Size", 0.01f},
                       {"_color", glm::vec4(1, 0, 0, 0)}};
+        for (int i = 1; i < kMaxMarksPerStamp; ++i) d.defaults.emplace_back(CoordinateNames()[static_cast<size_t>(i)], glm::vec4(0.0f));
         return d;
     });
 }
@@ -364,8 +381,6 @@ IntRect Union(const IntRect& a, const IntRect& b) {
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
-const char* const kCoordinateNames[kMaxMarksPerStamp] = {"_Coordinate", "_Coordinate1", "_Coordinate2", "_Coordinate3"};
-
 }  // namespace
 
 bool StampBrush(StampTexture& map, Material& brush, const glm::vec2& uv, float size, float strength) {
@@ -387,7 +402,7 @@ bool StampBrushMarks(StampTexture& map, Material& brush, std::span<const glm::ve
         if (count == 0) return;
         for (int i = 0; i < count; ++i) {
             const glm::vec2& m = group[static_cast<size_t>(i)];
-            brush.SetVector(kCoordinateNames[i], glm::vec4(m.x, m.y, 0.0f, 0.0f));
+            brush.SetVector(CoordinateNames()[static_cast<size_t>(i)], glm::vec4(m.x, m.y, 0.0f, 0.0f));
         }
         if (several) brush.SetFloat("_Marks", static_cast<float>(count));
         ok = map.Stamp(brush, rect) && ok;
@@ -411,6 +426,31 @@ bool StampBrushMarks(StampTexture& map, Material& brush, std::span<const glm::ve
         group[static_cast<size_t>(count++)] = uv;
     }
     flush();
+    return ok;
+}
+
+bool TrackMarkBatch::Frame(StampTexture& map, Material& brush, std::span<const glm::vec2> uvs, float size, float strength) {
+    bool ok = true;
+    if (!brush.shader() || !BrushTakesSeveralMarks(*brush.shader())) {
+        ok = Flush(map, brush);
+        frames_ = 0;
+        return StampBrushMarks(map, brush, uvs, size, strength) && ok;
+    }
+    if (!waiting_.empty() && (size != size_ || strength != strength_)) ok = Flush(map, brush);
+    if (!uvs.empty()) {
+        size_ = size;
+        strength_ = strength;
+        waiting_.insert(waiting_.end(), uvs.begin(), uvs.end());
+    }
+    if (++frames_ >= kTrackFramesPerStamp) ok = Flush(map, brush) && ok;
+    return ok;
+}
+
+bool TrackMarkBatch::Flush(StampTexture& map, Material& brush) {
+    frames_ = 0;
+    if (waiting_.empty()) return true;
+    const bool ok = StampBrushMarks(map, brush, waiting_, size_, strength_);
+    waiting_.clear();
     return ok;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 #include <span>
+#include <vector>
 
 #include <glm/glm.hpp>
 
@@ -56,17 +57,41 @@ IntRect BrushRect(const glm::vec2& uv, float size, int width, int height);
 // into the map inside the brush's rectangle only. False when the device refused the draw.
 bool StampBrush(StampTexture& map, Material& brush, const glm::vec2& uv, float size, float strength);
 
-// The game's brush applies up to four marks in one draw, one after another ("_Coordinate",
-// "_Coordinate1" … "_Coordinate3", "_Marks" of them), with the same result as a stamp each. On a
-// large terrain a truck's tyres lie within a few texels of each other, so their rectangles overlap
-// and separate stamps would each need a draw and a copy back of their own.
-inline constexpr int kMaxMarksPerStamp = 4;
+// The game's brush applies up to kMaxMarksPerStamp marks in one draw, one after another
+// ("_Coordinate", "_Coordinate1" … "_Coordinate31", "_Marks" of them), with the same result as a
+// stamp each. On a large terrain a truck's tyres lie within a few texels of each other, so their
+// rectangles overlap and separate stamps would each need a draw of their own.
+inline constexpr int kTrackFramesPerStamp = 8;  // see TrackMarkBatch
+inline constexpr int kMaxMarksPerStamp = 4 * kTrackFramesPerStamp;  // four wheels a frame
 // Marks are drawn together only while their rectangles fit in this many texels.
 inline constexpr long kMaxStampTexels = 64 * 64;
 // Whether a brush shader takes several marks per draw (it declares "_Marks").
 bool BrushTakesSeveralMarks(const Shader& shader);
-// The marks in order: grouped into draws of up to four with a brush that takes several, else one
-// stamp each. "_Coordinate" is left at the first mark of the last draw.
+// The marks in order: grouped into draws of up to kMaxMarksPerStamp with a brush that takes
+// several, else one stamp each. "_Coordinate" is left at the first mark of the last draw.
 bool StampBrushMarks(StampTexture& map, Material& brush, std::span<const glm::vec2> uvs, float size, float strength);
+
+// The wheels' marks of a few frames in a row, drawn together. Each draw, however small, costs the
+// software renderer a wake of all its threads (a third of a whole-map copy on a machine of 15
+// cores), a fixed cost that one draw per frame would pay every frame; drawn every
+// kTrackFramesPerStamp frames, a mark shows at most that many frames late (an eighth of a second at
+// 60 Hz: on the play scene's terrain a map texel is a metre, the mark's own size, and the newest
+// marks lie under and just behind the tyres). A brush that takes one mark per draw gains nothing from
+// waiting: its marks are drawn in the frame they are made.
+class TrackMarkBatch {
+public:
+    // One frame's marks, in wheel order (none is a frame too). Draws all waiting marks, in the
+    // order they were made, when kTrackFramesPerStamp frames have gathered, and before marks of
+    // another size or strength join them. False when the device refused a draw.
+    bool Frame(StampTexture& map, Material& brush, std::span<const glm::vec2> uvs, float size, float strength);
+    // Draws the waiting marks now.
+    bool Flush(StampTexture& map, Material& brush);
+    size_t waiting() const { return waiting_.size(); }
+
+private:
+    std::vector<glm::vec2> waiting_;
+    float size_ = 0.0f, strength_ = 0.0f;
+    int frames_ = 0;
+};
 
 }  // namespace rb::game

@@ -60,8 +60,9 @@ void wheelTracks::Update() {
         if (!ShowsMap(_groundHit)) continue;
         marks_.push_back(_groundHit.textureCoord);
     }
-    // In wheel order; the game's brush draws the frame's marks together (same result, one round).
-    StampBrushMarks(*_splatemap, *_drawMaterial, marks_, _brushSize, _brushStrength);
+    // In wheel order; the game's brush draws the marks of a few frames together (same result, one
+    // round of the device for them all).
+    batch_.Frame(*_splatemap, *_drawMaterial, marks_, _brushSize, _brushStrength);
     stamps_ += static_cast<int>(marks_.size());
 }
 

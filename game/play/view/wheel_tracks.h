@@ -7,16 +7,18 @@
 #include "engine/physics/physics_world.h"
 #include "engine/render/material.h"
 #include "engine/render/stamp_texture.h"
+#include "game/play/view/ground_shaders.h"
 
 namespace rb::game {
 
 // Wheel tracks: every frame, under each wheel that touches the "Ground" layer within 1 unit, a brush
 // mark goes into the ground's splat map, so the wheels leave tracks that last as long as the scene.
 //
-// The map is a StampTexture: each stamp draws only the brush's rectangle (through a small scratch
-// texture) rather than copying the whole 1024 × 1024 map twice, and a frame's marks of all wheels go
-// in one draw. No player can tell either apart from a full-map stamp per wheel; together they cost a small
-// share of one full-map copy.
+// The map is a StampTexture: each stamp draws only the brush's rectangle (straight into the map, or
+// through a small scratch texture where the device cannot) rather than copying the whole 1024 × 1024
+// map twice, and the marks of all wheels over a few frames go in one draw (TrackMarkBatch). No
+// player can tell this apart from a full-map stamp per wheel and frame; it costs a small share of one
+// full-map copy a frame.
 class wheelTracks : public Behaviour {
 public:
     std::shared_ptr<Shader> _drawShader;       // the brush; empty: the game's track brush
@@ -48,6 +50,7 @@ private:
     bool MapIsPlaced() const;
     void MakeMap();
     std::vector<glm::vec2> marks_;  // this frame's, kept to save allocations
+    TrackMarkBatch batch_;
     static constexpr int kPlacedCheckFrames = 30;
     int placedCheckIn_ = 0;
     int stamps_ = 0;

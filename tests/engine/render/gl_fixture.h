@@ -18,7 +18,7 @@ void KeepGlDriverLoaded();
 // the test, saying why, on machines where no GL context can be made.
 class GlTest : public ::testing::Test {
 protected:
-    void StartGl(int width, int height) {
+    void StartGl(int width, int height, const GlBackendOptions& options = {}) {
         std::string err;
         WindowDesc d;
         d.title = "render test";
@@ -30,7 +30,7 @@ protected:
         window_ = SdlWindow::Create(d, &err);
         if (!window_) GTEST_SKIP() << "no offscreen GL context on this machine: " << err;
         KeepGlDriverLoaded();
-        auto backend = CreateGlBackend(*window_, &err);
+        auto backend = CreateGlBackend(*window_, &err, options);
         if (!backend) GTEST_SKIP() << "the GL backend cannot start here: " << err;
         engine_ = std::make_unique<Engine>();
         renderer().SetBackend(std::move(backend));

@@ -250,46 +250,66 @@ TEST_F(RenderGl, StampTextureKeepsEveryStampWithoutFullCopies) {
     EXPECT_GT(red(10, 250), 0.2f);
 }
 
-// Driving over the map for a while: stamping through the scratch texture gives exactly the map that copying the
-// whole map for every stamp gives.
+// Driving over the map for a while: stamping gives exactly the map that copying the whole map for
+// every stamp gives, whichever way the device stamps: drawing into the map it reads, or through the
+// scratch texture copied back without framebuffers or with a framebuffer blit.
 TEST_F(RenderGl, StampTextureMatchesFullCopiesTexelForTexel) {
-    StartGl(16, 16);
-    if (IsSkipped()) return;
-    ShaderDesc d;
-    d.name = "Test/Brush3";
-    d.source = kBrush;
-    d.state.depthTest = false;
-    d.state.depthWrite = false;
-    auto brush = std::make_shared<Material>(Shader::Create(d));
-    brush->SetColor("_color", {0.3f, 0.1f, 0.0f, 1.0f});
-    brush->SetFloat("_Strength", 0.2f);
-    brush->SetFloat("_Size", 6.0f / 128.0f);
-    auto splat = StampTexture::Create(128, 128);
-    auto reference = RenderTexture::Create(128, 128, 0, TextureFormat::RGBA32F);
-    auto copy = RenderTexture::Create(128, 128, 0, TextureFormat::RGBA32F);
-    for (int frame = 0; frame < 40; ++frame) {
-        // Four wheels creeping along, the front pair crossing the back pair's tracks late on.
-        const glm::vec2 wheels[4] = {{20.0f + frame, 30.0f + frame * 0.5f}, {40.0f + frame, 30.0f + frame * 0.5f},
-                                     {20.0f + frame * 1.5f, 50.0f}, {60.0f, 20.0f + frame * 2.0f}};
-        for (const glm::vec2& w : wheels) {
-            brush->SetVector("_Coordinate", {w / 128.0f, 0, 0});
-            const IntRect r{static_cast<int>(w.x) - 7, static_cast<int>(w.y) - 7, 15, 15};
-            ASSERT_TRUE(splat->Stamp(*brush, r));
-            ASSERT_TRUE(renderer().Blit(reference.get(), *copy));
-            ASSERT_TRUE(renderer().Blit(copy.get(), *reference, brush.get()));
+    struct Way { const char* name; GlBackendOptions options; bool inPlace; };
+    const Way ways[] = {{"in place", {}, true},
+                        {"scratch, image copy", {.copyImage = true, .drawInPlace = false}, false},
+                        {"scratch, framebuffer blit", {.copyImage = false, .drawInPlace = false}, false}};
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        StartGl(16, 16, way.options);
+        if (IsSkipped()) return;
+        // Software GL here draws in place; a driver without it still checks the other ways.
+        if (way.inPlace && !renderer().blitsInPlace()) {
+            TearDown();
+            continue;
         }
-        engine_->Frame();
+        EXPECT_EQ(renderer().blitsInPlace(), way.inPlace);
+        ShaderDesc d;
+        d.name = "Test/Brush3";
+        d.source = kBrush;
+        d.state.depthTest = false;
+        d.state.depthWrite = false;
+        auto shader = Shader::Find(d.name);
+        auto brush = std::make_shared<Material>(shader ? shader : Shader::Create(d));
+        brush->SetColor("_color", {0.3f, 0.1f, 0.0f, 1.0f});
+        brush->SetFloat("_Strength", 0.2f);
+        brush->SetFloat("_Size", 6.0f / 128.0f);
+        auto splat = StampTexture::Create(128, 128);
+        auto reference = RenderTexture::Create(128, 128, 0, TextureFormat::RGBA32F);
+        auto copy = RenderTexture::Create(128, 128, 0, TextureFormat::RGBA32F);
+        for (int frame = 0; frame < 40; ++frame) {
+            // Four wheels creeping along, the front pair crossing the back pair's tracks late on.
+            const glm::vec2 wheels[4] = {{20.0f + frame, 30.0f + frame * 0.5f}, {40.0f + frame, 30.0f + frame * 0.5f},
+                                         {20.0f + frame * 1.5f, 50.0f}, {60.0f, 20.0f + frame * 2.0f}};
+            for (const glm::vec2& w : wheels) {
+                brush->SetVector("_Coordinate", {w / 128.0f, 0, 0});
+                const IntRect r{static_cast<int>(w.x) - 7, static_cast<int>(w.y) - 7, 15, 15};
+                ASSERT_TRUE(splat->Stamp(*brush, r));
+                ASSERT_TRUE(renderer().Blit(reference.get(), *copy));
+                ASSERT_TRUE(renderer().Blit(copy.get(), *reference, brush.get()));
+            }
+            engine_->Frame();
+        }
+        std::vector<float> a, b;
+        ASSERT_TRUE(renderer().ReadPixels(*splat->texture(), a));
+        ASSERT_TRUE(renderer().ReadPixels(*reference, b));
+        ASSERT_EQ(a.size(), b.size());
+        size_t differ = 0;
+        for (size_t i = 0; i < a.size(); ++i) differ += a[i] != b[i];
+        EXPECT_EQ(differ, 0u);
+        float most = 0.0f;
+        for (float v : b) most = std::max(most, v);
+        EXPECT_GT(most, 0.5f);  // the tracks are there
+        splat.reset();
+        reference.reset();
+        copy.reset();
+        brush.reset();
+        TearDown();
     }
-    std::vector<float> a, b;
-    ASSERT_TRUE(renderer().ReadPixels(*splat->texture(), a));
-    ASSERT_TRUE(renderer().ReadPixels(*reference, b));
-    ASSERT_EQ(a.size(), b.size());
-    size_t differ = 0;
-    for (size_t i = 0; i < a.size(); ++i) differ += a[i] != b[i];
-    EXPECT_EQ(differ, 0u);
-    float most = 0.0f;
-    for (float v : b) most = std::max(most, v);
-    EXPECT_GT(most, 0.5f);  // the tracks are there
 }
 
 TEST_F(RenderGl, CameraIntoATextureThatTheScreenShows) {

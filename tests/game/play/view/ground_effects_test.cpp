@@ -67,6 +67,10 @@ private:
 
 struct GroundTest : ::testing::Test {
     Engine engine;
+    // The wheels' marks go into the map a few frames at a time: enough frames for one draw.
+    void Batch() {
+        for (int i = 0; i < kTrackFramesPerStamp; ++i) engine.Frame();
+    }
     std::vector<RecordingBackend::BlitCall> blits;
     GroundTest() {
         engine.System<InputSystem>();
@@ -169,11 +173,11 @@ TEST_F(GroundTest, AWheelMarksTheGroundOnlyWithinOneUnitOfIt) {
         t->_brushStrength = 0.3f;
         tracks.push_back(t);
     }
-    engine.Frame();
+    Batch();
     for (size_t i = 0; i < tracks.size(); ++i) {
         const Case& c = cases[i];
         wheelTracks* t = tracks[i];
-        EXPECT_EQ(t->stampCount(), c.marks ? 1 : 0) << c.height;
+        EXPECT_EQ(t->stampCount(), c.marks ? kTrackFramesPerStamp : 0) << c.height;
         if (!c.marks) continue;
         const glm::vec2 uv = GroundUV(t->_wheel[0]->transform().position());
         const glm::vec4 coord = Coordinate(*t);
@@ -199,8 +203,8 @@ TEST_F(GroundTest, OnlyTheGroundLayerIsTestedAndOnlyThisGroundIsMarked) {
     ramp->transform().SetPosition({30, 0.4f, 30});
     ramp->AddComponent<BoxCollider>()->SetSize({2, 0.1f, 2});
     wheelTracks* t = MakeTracks(scene(), ground, {{10, 0.8f, 10}, {30, 0.8f, 30}});
-    engine.Frame();
-    EXPECT_EQ(t->stampCount(), 1);
+    Batch();
+    EXPECT_EQ(t->stampCount(), kTrackFramesPerStamp);
     const glm::vec4 coord = Coordinate(*t);
     EXPECT_NEAR(coord.x, 10.0f / kGroundSize, 1e-4f);
     EXPECT_NEAR(coord.y, 10.0f / kGroundSize, 1e-4f);
@@ -211,21 +215,45 @@ TEST_F(GroundTest, ATruckStandingStillStampsTheSamePlaceEveryFrameInWheelOrder) 
     GameObject* ground = MakeFlatGround(scene());
     const std::vector<glm::vec3> wheels = {{10, 0.5f, 12}, {12, 0.5f, 12}, {10, 0.5f, 8}, {12, 0.5f, 8}};
     wheelTracks* t = MakeTracks(scene(), ground, wheels);
-    const char* names[] = {"_Coordinate", "_Coordinate1", "_Coordinate2", "_Coordinate3"};
-    for (int frame = 1; frame <= 5; ++frame) {
+    for (int frame = 1; frame <= 2 * kTrackFramesPerStamp; ++frame) {
         engine.Frame();
         EXPECT_EQ(t->stampCount(), 4 * frame);
-        // The frame's marks, in wheel order, go in one draw of the brush.
-        EXPECT_EQ(t->_drawMaterial->GetFloat("_Marks"), 4.0f);
-        for (int i = 0; i < 4; ++i) {
-            const glm::vec4 c = t->_drawMaterial->GetVector(names[i]);
-            EXPECT_NEAR(c.x, wheels[static_cast<size_t>(i)].x / kGroundSize, 1e-4f) << names[i];
-            EXPECT_NEAR(c.y, wheels[static_cast<size_t>(i)].z / kGroundSize, 1e-4f) << names[i];
+        // Nothing is drawn until a batch of frames has gathered; then all their marks, frame after
+        // frame in wheel order, go in one draw of the brush.
+        const size_t draws = static_cast<size_t>(frame / kTrackFramesPerStamp);
+        ASSERT_EQ(BrushBlits(t->_drawMaterial.get()).size(), draws) << frame;
+        if (frame % kTrackFramesPerStamp != 0) continue;
+        EXPECT_EQ(t->_drawMaterial->GetFloat("_Marks"), 4.0f * kTrackFramesPerStamp);
+        for (int i = 0; i < 4 * kTrackFramesPerStamp; ++i) {
+            const std::string name = i == 0 ? "_Coordinate" : "_Coordinate" + std::to_string(i);
+            const glm::vec4 c = t->_drawMaterial->GetVector(name);
+            EXPECT_NEAR(c.x, wheels[static_cast<size_t>(i % 4)].x / kGroundSize, 1e-4f) << name;
+            EXPECT_NEAR(c.y, wheels[static_cast<size_t>(i % 4)].z / kGroundSize, 1e-4f) << name;
         }
     }
     const auto stamps = BrushBlits(t->_drawMaterial.get());
-    ASSERT_EQ(stamps.size(), 5u);
-    for (const auto& b : stamps) EXPECT_EQ(b.scissor, stamps[0].scissor);
+    ASSERT_EQ(stamps.size(), 2u);
+    EXPECT_EQ(stamps[1].scissor, stamps[0].scissor);
+}
+
+// Marks of another size or strength are not drawn with the waiting ones: those go first, as they were.
+TEST_F(GroundTest, ABrushChangedMidBatchDrawsTheWaitingMarksFirst) {
+    GameObject* ground = MakeFlatGround(scene());
+    wheelTracks* t = MakeTracks(scene(), ground, {{10, 0.5f, 12}});
+    t->_brushStrength = 0.2f;
+    engine.Frame();
+    engine.Frame();
+    EXPECT_TRUE(BrushBlits(t->_drawMaterial.get()).empty());
+    t->_brushStrength = 0.5f;
+    engine.Frame();
+    ASSERT_EQ(BrushBlits(t->_drawMaterial.get()).size(), 1u);
+    EXPECT_EQ(t->_drawMaterial->GetFloat("_Marks"), 2.0f);
+    EXPECT_FLOAT_EQ(t->_drawMaterial->GetFloat("_Strength"), 0.2f);
+    // The new strength's marks start a batch of their own.
+    for (int i = 1; i < kTrackFramesPerStamp; ++i) engine.Frame();
+    ASSERT_EQ(BrushBlits(t->_drawMaterial.get()).size(), 2u);
+    EXPECT_EQ(t->_drawMaterial->GetFloat("_Marks"), static_cast<float>(kTrackFramesPerStamp));
+    EXPECT_FLOAT_EQ(t->_drawMaterial->GetFloat("_Strength"), 0.5f);
 }
 
 // The departure from copying the whole map twice per stamp: each draw of the brush, and each copy
@@ -241,7 +269,10 @@ TEST_F(GroundTest, EveryStampDrawsOnlyItsRectangle) {
         engine.Frame();
     }
     ASSERT_EQ(t->stampCount(), 120);
-    EXPECT_EQ(BrushBlits(t->_drawMaterial.get()).size(), 30u);
+    // A batch of frames at a time, in a draw or two: the truck moves on 6 texels a frame.
+    const size_t draws = BrushBlits(t->_drawMaterial.get()).size();
+    EXPECT_GE(draws, static_cast<size_t>(30 / kTrackFramesPerStamp));
+    EXPECT_LE(draws, static_cast<size_t>(2 * (30 / kTrackFramesPerStamp)));
     for (const auto& b : blits) {
         ASSERT_TRUE(b.scissor.has_value()) << "a copy of the whole map";
         EXPECT_LE(static_cast<long>(b.scissor->width) * b.scissor->height, kMaxStampTexels);
@@ -263,13 +294,16 @@ TEST_F(GroundTest, MarksFarApartKeepTheirOwnSmallRectangles) {
     // Far between the first wheel and the others: one rectangle around all three would be large.
     wheelTracks* t = MakeTracks(scene(), ground, {{10, 0.5f, 10}, {40, 0.5f, 50}, {41, 0.5f, 50}});
     t->_brushSize = 0.003f;
-    engine.Frame();
+    Batch();
     const auto stamps = BrushBlits(t->_drawMaterial.get());
-    ASSERT_EQ(stamps.size(), 2u);
-    EXPECT_LE(stamps[0].scissor->width, 8);
-    EXPECT_LE(static_cast<long>(stamps[1].scissor->width) * stamps[1].scissor->height, kMaxStampTexels);
+    // Marks are drawn in the order they were made: the lone one and the pair take turns.
+    ASSERT_EQ(stamps.size(), 2u * kTrackFramesPerStamp);
+    for (size_t i = 0; i < stamps.size(); i += 2) {
+        EXPECT_LE(stamps[i].scissor->width, 8);
+        EXPECT_LE(static_cast<long>(stamps[i + 1].scissor->width) * stamps[i + 1].scissor->height, kMaxStampTexels);
+    }
     EXPECT_EQ(t->_drawMaterial->GetFloat("_Marks"), 2.0f);  // the last draw held the two close ones
-    EXPECT_EQ(t->stampCount(), 3);
+    EXPECT_EQ(t->stampCount(), 3 * kTrackFramesPerStamp);
 }
 
 TEST_F(GroundTest, APlacedCopyOfTheGroundTakesTheMarks) {
@@ -279,8 +313,8 @@ TEST_F(GroundTest, APlacedCopyOfTheGroundTakesTheMarks) {
     GameObject* copy = scene().Instantiate(*templ, glm::vec3(100, 0, 100), glm::quat(1, 0, 0, 0));
     copy->SetActive(true);
     wheelTracks* t = MakeTracks(scene(), templ, {{116, 0.5f, 132}});
-    engine.Frame();
-    EXPECT_EQ(t->stampCount(), 1);
+    Batch();
+    EXPECT_EQ(t->stampCount(), kTrackFramesPerStamp);
     EXPECT_EQ(&t->_groundHit.collider->gameObject(), copy);
     const glm::vec2 uv = GroundUV({116, 0, 132}, {100, 0, 100});
     EXPECT_NEAR(Coordinate(*t).x, uv.x, 1e-4f);

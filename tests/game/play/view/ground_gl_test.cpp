@@ -66,35 +66,52 @@ TEST_F(GroundGl, TheBrushAddsASoftDiscOfRedAroundItsCoordinate) {
     EXPECT_NEAR(Texel(*map, 30, 200).a, 0.5f, 1e-4f);
 }
 
-// A frame's marks drawn together give, texel for texel, the map that a stamp per mark gives, even
-// where the marks overlap and the map saturates.
+// A frame's marks drawn together, and the marks of a batch of frames drawn together, give texel for
+// texel the map that a stamp per mark gives, even where the marks overlap and the map saturates;
+// drawn into the map itself or through the scratch texture.
 TEST_F(GroundGl, MarksDrawnTogetherEqualAStampEach) {
-    StartGl(16, 16);
-    if (IsSkipped()) return;
-    auto together = StampTexture::Create(128, 128);
-    auto single = StampTexture::Create(128, 128);
-    Material a(TrackBrushShader()), b(TrackBrushShader());
-    const float size = 3.0f / 128.0f;
-    for (int frame = 0; frame < 25; ++frame) {
-        const float u = (20.0f + frame * 0.7f) / 128.0f;
-        // A truck's tyres two texels apart across and three along: every rectangle overlaps.
-        const glm::vec2 marks[] = {{u, 0.5f}, {u, 0.5f + 2.0f / 128}, {u - 3.0f / 128, 0.5f}, {u - 3.0f / 128, 0.5f + 2.0f / 128}};
-        ASSERT_TRUE(StampBrushMarks(*together, a, marks, size, 0.15f));
-        for (const glm::vec2& m : marks) ASSERT_TRUE(StampBrush(*single, b, m, size, 0.15f));
-        engine_->Frame();
+    const GlBackendOptions ways[] = {{}, {.copyImage = false, .drawInPlace = false}};
+    for (const GlBackendOptions& options : ways) {
+        SCOPED_TRACE(options.drawInPlace ? "in place" : "scratch");
+        StartGl(16, 16, options);
+        if (IsSkipped()) return;
+        auto together = StampTexture::Create(128, 128);
+        auto batched = StampTexture::Create(128, 128);
+        auto single = StampTexture::Create(128, 128);
+        Material a(TrackBrushShader()), b(TrackBrushShader()), c(TrackBrushShader());
+        TrackMarkBatch batch;
+        const float size = 3.0f / 128.0f;
+        for (int frame = 0; frame < 25; ++frame) {
+            const float u = (20.0f + frame * 0.7f) / 128.0f;
+            // A truck's tyres two texels apart across and three along: every rectangle overlaps.
+            const glm::vec2 marks[] = {{u, 0.5f}, {u, 0.5f + 2.0f / 128}, {u - 3.0f / 128, 0.5f}, {u - 3.0f / 128, 0.5f + 2.0f / 128}};
+            ASSERT_TRUE(StampBrushMarks(*together, a, marks, size, 0.15f));
+            ASSERT_TRUE(batch.Frame(*batched, c, marks, size, 0.15f));
+            for (const glm::vec2& m : marks) ASSERT_TRUE(StampBrush(*single, b, m, size, 0.15f));
+            engine_->Frame();
+        }
+        ASSERT_TRUE(batch.Flush(*batched, c));
+        EXPECT_EQ(batch.waiting(), 0u);
+        std::vector<float> y;
+        ASSERT_TRUE(renderer().ReadPixels(*single->texture(), y));
+        for (const StampTexture* map : {together.get(), batched.get()}) {
+            std::vector<float> x;
+            ASSERT_TRUE(renderer().ReadPixels(*map->texture(), x));
+            ASSERT_EQ(x.size(), y.size());
+            size_t differ = 0;
+            float most = 0.0f;
+            for (size_t i = 0; i < x.size(); ++i) {
+                differ += x[i] != y[i];
+                most = std::max(most, x[i]);
+            }
+            EXPECT_EQ(differ, 0u) << (map == together.get() ? "a frame at a time" : "a batch at a time");
+            EXPECT_EQ(most, 1.0f);  // saturated where the tyres went over each other's marks
+        }
+        together.reset();
+        batched.reset();
+        single.reset();
+        TearDown();
     }
-    std::vector<float> x, y;
-    ASSERT_TRUE(renderer().ReadPixels(*together->texture(), x));
-    ASSERT_TRUE(renderer().ReadPixels(*single->texture(), y));
-    ASSERT_EQ(x.size(), y.size());
-    size_t differ = 0;
-    float most = 0.0f;
-    for (size_t i = 0; i < x.size(); ++i) {
-        differ += x[i] != y[i];
-        most = std::max(most, x[i]);
-    }
-    EXPECT_EQ(differ, 0u);
-    EXPECT_EQ(most, 1.0f);  // saturated where the tyres went over each other's marks
 }
 
 TEST_F(GroundGl, WheelTracksStayInTheMapAfterTheWheelsLeave) {
@@ -131,8 +148,7 @@ TEST_F(GroundGl, TheTerrainIsChurnedMudWhereTheMapIsHigh) {
     GameObject* sun = scene().CreateObject("Sun");
     sun->transform().SetEulerAngles({60, 20, 0});
     RenderSettings::Of(scene()).sun = sun->AddComponent<Light>(LightType::Directional);
-    engine_->Frame();
-    engine_->Frame();
+    for (int i = 0; i <= kTrackFramesPerStamp; ++i) engine_->Frame();  // the marks are drawn a few frames at a time
     Bitmap img;
     ASSERT_TRUE(renderer().ReadFrame(img));
     const glm::ivec4 rut = glm::ivec4(img.Pixel(32, 32));
