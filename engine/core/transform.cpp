@@ -67,6 +67,7 @@ void Transform::SetLocalEulerAngles(const glm::vec3& d) {
 
 void Transform::DropWorld() const {
     worldValid_ = rotationValid_ = false;
+    ++version_;
     for (const Transform* c : children_)
         if (c->worldValid_ || c->rotationValid_) c->DropWorld();
 }

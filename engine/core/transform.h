@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <string_view>
@@ -55,6 +56,16 @@ public:
     void SetForward(const glm::vec3& f);
 
     glm::mat4 localToWorldMatrix() const;
+
+    // A number that moves on whenever this transform's world pose or scale may have changed (its own
+    // values, a parent's, its parent itself). WorldUnchangedSince(v) is true while nothing did since
+    // WorldVersion() gave v: the physics world asks it of every collider every step, and most of them
+    // never move. Asking for the version remembers the world rotation, so a later change is seen.
+    uint64_t WorldVersion() const {
+        rotation();
+        return version_;
+    }
+    bool WorldUnchangedSince(uint64_t v) const { return rotationValid_ && version_ == v; }
     glm::mat4 worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
     glm::vec3 TransformPoint(const glm::vec3& p) const;
     glm::vec3 InverseTransformPoint(const glm::vec3& p) const;
@@ -112,6 +123,10 @@ private:
     mutable glm::quat worldRotation_{1.0f, 0.0f, 0.0f, 0.0f};
     mutable bool worldValid_ = false;
     mutable bool rotationValid_ = false;
+    // Counts the times the remembered values were dropped. While the rotation is remembered so is
+    // every parent's, and nothing above has moved (a move drops everything remembered below it), so
+    // an unchanged count with the rotation remembered means an unchanged world pose and scale.
+    mutable uint64_t version_ = 0;
 };
 
 // Helpers shared with game code that thinks in Euler angles.

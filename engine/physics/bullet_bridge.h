@@ -141,6 +141,7 @@ struct ColliderRecord {
     glm::vec3 lastPos{0.0f};
     glm::quat lastRot{1.0f, 0.0f, 0.0f, 0.0f};
     glm::vec3 lastScale{1.0f};
+    uint64_t seenVersion = ~uint64_t{0};  // the transform's version when last* were last compared
 };
 
 struct BodyRecord {
@@ -155,6 +156,7 @@ struct BodyRecord {
     glm::vec3 com{0.0f};              // centre of mass in the object's rotated frame (world units)
     glm::vec3 lastPos{0.0f};
     glm::quat lastRot{1.0f, 0.0f, 0.0f, 0.0f};
+    uint64_t seenVersion = ~uint64_t{0};
     ~BodyRecord() { body.reset(); }
 };
 

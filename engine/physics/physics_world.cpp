@@ -475,6 +475,8 @@ void PhysicsWorld::FollowTransforms() {
     for (auto& r : colliders_) {
         if (!r->object) continue;
         const Transform& t = r->collider->transform();
+        // Nothing moved it since it was last compared: the values below would be the same again.
+        if (t.WorldUnchangedSince(r->seenVersion)) continue;
         const glm::vec3 scale = t.lossyScale();
         if (scale != r->lastScale) {
             r->dirty = dirty_ = true;
@@ -482,6 +484,7 @@ void PhysicsWorld::FollowTransforms() {
         }
         const glm::vec3 p = t.position();
         const glm::quat q = t.rotation();
+        r->seenVersion = t.WorldVersion();
         if (p == r->lastPos && q == r->lastRot) continue;
         r->lastPos = p;
         r->lastRot = q;
@@ -491,8 +494,10 @@ void PhysicsWorld::FollowTransforms() {
     for (auto& b : bodies_) {
         if (!b->inWorld) continue;
         const Transform& t = b->rb->transform();
+        if (t.WorldUnchangedSince(b->seenVersion)) continue;
         const glm::vec3 p = t.position();
         const glm::quat q = t.rotation();
+        b->seenVersion = t.WorldVersion();
         if (p == b->lastPos && q == b->lastRot) continue;
         // Kinematic bodies follow their transform; a dynamic one was moved by code: a teleport.
         b->lastPos = p;

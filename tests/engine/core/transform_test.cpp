@@ -130,7 +130,12 @@ TEST(Transforms, WorldValuesFollowEveryChangeAboveThem) {
     Chain read = make("r");
     (void)read.leaf->position();
     for (size_t i = 0; i < changes.size(); ++i) {
+        // The version tells the change too, and moves on for nothing else (the fresh chain's changes,
+        // the reads below).
+        const uint64_t before = read.leaf->WorldVersion();
         changes[i](read);
+        EXPECT_FALSE(read.leaf->WorldUnchangedSince(before)) << "change " << i;
+        const uint64_t after = read.leaf->WorldVersion();
         Chain fresh = make("f" + std::to_string(i));
         for (size_t k = 0; k <= i; ++k) changes[k](fresh);
         SCOPED_TRACE("after change " + std::to_string(i));
@@ -140,6 +145,7 @@ TEST(Transforms, WorldValuesFollowEveryChangeAboveThem) {
         ExpectNear(read.mid->TransformPoint({1, 2, 3}), fresh.mid->TransformPoint({1, 2, 3}));
         // And against one worked out by hand: the leaf is 1 along the mid's own x.
         ExpectNear(read.leaf->position(), read.mid->position() + read.mid->rotation() * (glm::vec3(1, 0, 0) * read.mid->lossyScale()));
+        EXPECT_TRUE(read.leaf->WorldUnchangedSince(after));
     }
 
     // A copy sits where its original sits, and moves on its own.
