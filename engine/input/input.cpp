@@ -27,6 +27,8 @@ bool InputSystem::NoCase::operator()(std::string_view a, std::string_view b) con
 
 // A pad button is the key "Pad" + its name. Names are short enough to stay inside the string itself.
 bool InputSystem::Button(const std::set<std::string, NoCase>& keys, std::string_view button) {
+    // Most frames have no edges at all, and the HUD asks about a dozen buttons every frame.
+    if (keys.empty()) return false;
     std::string key(kPad);
     key += button;
     return keys.contains(key);
@@ -89,6 +91,7 @@ bool InputSystem::GetAction(InputAction a) const {
 }
 
 bool InputSystem::GetActionDown(InputAction a) const {
+    if (down_.empty()) return false;  // no key or button went down this frame
     for (int s = 0; s < KeyBindings::kSlots; ++s) {
         const std::string& k = bindings_.Key(a, s);
         if (!k.empty() && GetKeyDown(k)) return true;

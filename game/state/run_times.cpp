@@ -1,6 +1,6 @@
 #include "game/state/run_times.h"
 
-#include <cstdio>
+#include <string>
 
 namespace rb::game {
 
@@ -30,10 +30,30 @@ glm::vec4 MedalColour(int medal) {
 }
 
 std::string RunTimeString(int ms) {
+    // Written digit by digit: the HUD shows it every frame, and printf's parsing was most of the
+    // HUD's time. The text is what "%02d:%02d.%02d" gives.
     if (ms < 0) ms = 0;
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%02d:%02d.%02d", ms / 60000, (ms / 1000) % 60, (ms / 10) % 100);
-    return buf;
+    char buf[16];
+    char* end = buf + sizeof buf;
+    char* p = end;
+    auto two = [&p](int v) {
+        *--p = static_cast<char>('0' + v % 10);
+        *--p = static_cast<char>('0' + v / 10);
+    };
+    two((ms / 10) % 100);
+    *--p = '.';
+    two((ms / 1000) % 60);
+    *--p = ':';
+    int minutes = ms / 60000;
+    if (minutes < 100) {
+        two(minutes);
+    } else {
+        while (minutes > 0) {
+            *--p = static_cast<char>('0' + minutes % 10);
+            minutes /= 10;
+        }
+    }
+    return std::string(p, end);
 }
 
 }  // namespace rb::game

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <limits>
+#include <string>
+
 #include "engine/prefs/prefs.h"
 #include "game/state/game_state.h"
 #include "game/state/run_times.h"
@@ -22,6 +26,15 @@ TEST(RunTimes, ReadAsMinutesSecondsAndHundredthsNeverAhead) {
     EXPECT_EQ(RunTimeString(260'000), "04:20.00");
     EXPECT_EQ(RunTimeString(100 * 60'000), "100:00.00");
     EXPECT_EQ(RunTimeString(-5), "00:00.00");
+    EXPECT_EQ(RunTimeString(std::numeric_limits<int>::max()), "35791:23.64");
+    // The text is printf's, at every hundredth of the first hours and around each minute after.
+    auto printed = [](int ms) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%02d:%02d.%02d", ms / 60000, (ms / 1000) % 60, (ms / 10) % 100);
+        return std::string(buf);
+    };
+    for (int ms = 0; ms < 2 * 3'600'000; ms += 10) ASSERT_EQ(RunTimeString(ms), printed(ms)) << ms;
+    for (int ms = 2 * 3'600'000; ms < 2'000'000'000; ms += 60'000 * 997 + 7) ASSERT_EQ(RunTimeString(ms), printed(ms)) << ms;
 }
 
 TEST(RunTimes, TheBestMedalWhoseTimeTheRunMeets) {
