@@ -133,8 +133,9 @@ void Transform::Translate(const glm::vec3& delta, Space relativeTo) {
     else SetPosition(position() + TransformDirection(delta));
 }
 
-void Transform::Rotate(const glm::vec3& eulerDegrees, Space relativeTo) {
-    const glm::quat q = EulerToQuat(eulerDegrees);
+void Transform::Rotate(const glm::vec3& eulerDegrees, Space relativeTo) { Rotate(EulerToQuat(eulerDegrees), relativeTo); }
+
+void Transform::Rotate(const glm::quat& q, Space relativeTo) {
     if (relativeTo == Space::Self) SetLocalRotation(localRotation_ * q);
     else SetRotation(q * rotation());
 }

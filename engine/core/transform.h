@@ -76,6 +76,7 @@ public:
 
     void Translate(const glm::vec3& delta, Space relativeTo = Space::Self);
     void Rotate(const glm::vec3& eulerDegrees, Space relativeTo = Space::Self);
+    void Rotate(const glm::quat& turn, Space relativeTo = Space::Self);
     void Rotate(const glm::vec3& axis, float degrees, Space relativeTo = Space::Self);
     void RotateAround(const glm::vec3& point, const glm::vec3& axis, float degrees);
     void LookAt(const glm::vec3& target, const glm::vec3& worldUp = glm::vec3(0, 1, 0));

@@ -16,7 +16,15 @@ void AutoMoveAndRotate::Update() {
     // Most movers only spin (coins, hoops): a move by nothing would still mark every child as moved.
     if (moveUnitsPerSecond.value != glm::vec3(0.0f)) transform().Translate(moveUnitsPerSecond.value * d, moveUnitsPerSecond.space);
     // The turn follows the movement's space setting, not its own; coins are set up with both alike.
-    transform().Rotate(rotateDegreesPerSecond.value * d, moveUnitsPerSecond.space);
+    // Frames of one length turn by the same angles: the turn's quaternion (three sines and cosines)
+    // is worked out again only when they change.
+    const glm::vec3 angles = rotateDegreesPerSecond.value * d;
+    if (!turnKnown_ || angles != turnAngles_) {
+        turnAngles_ = angles;
+        turn_ = EulerToQuat(angles);
+        turnKnown_ = true;
+    }
+    transform().Rotate(turn_, moveUnitsPerSecond.space);
 }
 
 void AutoMoveAndRotate::Destroy_Object() { Invoke("Destroy_Object_Delay", 1.0, [this] { Destroy_Object_Delay(); }); }

@@ -26,6 +26,9 @@ public:
 
 private:
     float m_LastRealTime = 0.0f;
+    bool turnKnown_ = false;
+    glm::vec3 turnAngles_{0.0f};  // the last frame's turn in degrees, and its quaternion
+    glm::quat turn_{1.0f, 0.0f, 0.0f, 0.0f};
 };
 
 }  // namespace rb::game
