@@ -56,6 +56,8 @@ public:
     // changed, start at the position given; voices missing from the list are dropped. Each voice's
     // position and finished flag are written back. `realStep`: real seconds since the previous call.
     virtual void Sync(std::vector<Voice>& voices, const MixLevels& levels, double realStep) = 0;
+    // False when nothing it is given is ever heard: the voices' volumes and pans then change nothing.
+    virtual bool heard() const { return true; }
 };
 
 // Mixes voices in software into interleaved float frames: each voice into its bus with its volume
@@ -116,6 +118,7 @@ private:
 class NullMixer : public SoftwareMixer {
 public:
     void Sync(std::vector<Voice>& voices, const MixLevels& levels, double realStep) override;
+    bool heard() const override { return false; }
 };
 
 }  // namespace rb

@@ -169,6 +169,9 @@ void AudioSystem::Sync() {
     // its handle to it, with no reference count to move up and down every frame.
     size_t n = 0;
     voiceSources_.clear();
+    // With no device a voice's volume and pan are never used: where each source sits from the ear
+    // (a position, a distance and a dot product a source) is worked out only for a mix that sounds.
+    const bool heard = mixer_->heard();
     for (const auto& r : sources_) {
         AudioSource* s = r.get();
         if (!s->playing_) continue;
@@ -188,7 +191,7 @@ void AudioSystem::Sync() {
         v.volume = s->mute || std::isnan(s->volume) ? 0.0f : std::clamp(s->volume, 0.0f, 1.0f);
         v.paused = s->paused_ || (paused_ && !s->ignoreListenerPause);
         v.pan = 0.0f;
-        if (!v.paused) Place(*s, v);  // a held voice is not heard: no need to place it
+        if (!v.paused && heard) Place(*s, v);  // a held voice is not heard: no need to place it
         v.pitch = std::isnan(s->pitch) ? 1.0f : std::clamp(s->pitch, 0.0f, 3.0f);
         v.loop = s->loop;
         v.seek = s->seek_;
