@@ -126,6 +126,11 @@ void Engine::DoLoadScene(int index) {
     for (size_t i = 0; i < systemOrder_.size(); ++i) systemOrder_[i]->OnSceneLoaded(*active_);
 }
 
+uint64_t Engine::structureVersion() const {
+    // Both counts only grow, so their sum moves on whenever either does.
+    return lookups_->activationEpoch() + lookups_->contentVersion();
+}
+
 void Engine::KeepAcrossLoads(GameObject& obj) {
     if (&obj.scene() == persistent_.get()) return;
     if (obj.transform().parent()) obj.transform().SetParent(nullptr, true);

@@ -63,6 +63,9 @@ public:
     Scene& persistentScene() { return *persistent_; }
     // The object (a root; a child is detached first) survives scene loads.
     void KeepAcrossLoads(GameObject& obj);
+    // Moves on whenever any object's components, parent or activation may have changed: what a
+    // component found by climbing its hierarchy still holds while this stays put.
+    uint64_t structureVersion() const;
     int sceneLoadCount() const { return sceneLoads_; }
 
     // Frame

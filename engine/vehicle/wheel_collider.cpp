@@ -4,6 +4,7 @@
 #include <cmath>
 #include <glm/gtc/constants.hpp>
 
+#include "engine/core/engine.h"
 #include "engine/physics/rigidbody.h"
 
 namespace rb {
@@ -61,7 +62,14 @@ void WheelCollider::OnRemoved() {
     UpdateRegistration();
 }
 
-Rigidbody* WheelCollider::attachedRigidbody() const { return gameObject().GetComponentInParent<Rigidbody>(); }
+Rigidbody* WheelCollider::attachedRigidbody() const {
+    const uint64_t now = gameObject().scene().engine().structureVersion();
+    if (bodyFoundAt_ != now) {
+        bodyFound_ = gameObject().GetComponentInParent<Rigidbody>();
+        bodyFoundAt_ = now;
+    }
+    return bodyFound_;
+}
 
 bool WheelCollider::GetGroundHit(WheelHit& hit) const {
     if (!grounded_) return false;

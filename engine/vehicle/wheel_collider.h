@@ -75,6 +75,10 @@ private:
 
     bool active_ = false;
     PhysicsWorld* world_ = nullptr;
+    // The body the wheel belongs to, and the engine's structure version it was found at: every
+    // physics step asks, and the climb through the truck's parts tests every component's type.
+    mutable Rigidbody* bodyFound_ = nullptr;
+    mutable uint64_t bodyFoundAt_ = 0;
     bool grounded_ = false;
     float length_ = 0.3f;
     float spin_ = 0.0f;      // radians per second

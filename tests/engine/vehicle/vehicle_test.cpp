@@ -479,3 +479,25 @@ TEST(VehicleCamera, OrbitsTheActiveVehicleAtTheThirdPersonDistance) {
 }
 
 }  // namespace
+
+// The wheel remembers which body it belongs to; a body added, moved or removed above it must show.
+TEST(Vehicle, AWheelBelongsToTheBodyAboveItWhateverChanges) {
+    Engine engine{OneStepPerFrame()};
+    Scene& s = engine.activeScene();
+    GameObject* a = s.CreateObject("a");
+    auto* bodyA = a->AddComponent<Rigidbody>();
+    GameObject* b = s.CreateObject("b");
+    GameObject* axle = s.CreateObject("axle", &a->transform());
+    GameObject* w = s.CreateObject("w", &axle->transform());
+    auto* wheel = w->AddComponent<WheelCollider>();
+    EXPECT_EQ(wheel->attachedRigidbody(), bodyA);
+    auto* bodyAxle = axle->AddComponent<Rigidbody>();  // a nearer one
+    EXPECT_EQ(wheel->attachedRigidbody(), bodyAxle);
+    engine.Destroy(bodyAxle);
+    engine.RunFrames(1);
+    EXPECT_EQ(wheel->attachedRigidbody(), bodyA);
+    axle->transform().SetParent(&b->transform());
+    EXPECT_EQ(wheel->attachedRigidbody(), nullptr);
+    auto* bodyB = b->AddComponent<Rigidbody>();
+    EXPECT_EQ(wheel->attachedRigidbody(), bodyB);
+}
