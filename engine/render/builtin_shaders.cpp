@@ -124,6 +124,17 @@ float rb_Hash(vec3 p) {
     p *= 17.0;
     return fract(p.x * p.y * p.z * (p.x + p.y + p.z));
 }
+// Smooth value noise in 0..1 over a plane, one lattice cell per unit.
+float rb_ValueNoise(vec2 p) {
+    vec2 i = floor(p);
+    vec2 f = fract(p);
+    f = f * f * (3.0 - 2.0 * f);
+    float a = rb_Hash(vec3(i, 0.0));
+    float b = rb_Hash(vec3(i + vec2(1.0, 0.0), 0.0));
+    float c = rb_Hash(vec3(i + vec2(0.0, 1.0), 0.0));
+    float d = rb_Hash(vec3(i + vec2(1.0, 1.0), 0.0));
+    return mix(mix(a, b, f.x), mix(c, d, f.x), f.y);
+}
 )";
 
 // Shared vertex stage of lit and unlit surfaces.

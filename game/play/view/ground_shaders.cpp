@@ -98,16 +98,6 @@ uniform vec4 _SandColor;
 uniform vec4 _DetailScales;   // near, far: repeats per metre
 #endif
 
-float GroundNoise(vec2 p) {
-    vec2 i = floor(p);
-    vec2 f = fract(p);
-    f = f * f * (3.0 - 2.0 * f);
-    float a = rb_Hash(vec3(i, 0.0));
-    float b = rb_Hash(vec3(i + vec2(1.0, 0.0), 0.0));
-    float c = rb_Hash(vec3(i + vec2(0.0, 1.0), 0.0));
-    float d = rb_Hash(vec3(i + vec2(1.0, 1.0), 0.0));
-    return mix(mix(a, b, f.x), mix(c, d, f.x), f.y);
-}
 
 void main() {
     vec2 texel = 1.0 / vec2(textureSize(_Splat, 0));
@@ -152,7 +142,7 @@ void main() {
     albedo = mix(albedo, rock, smoothstep(0.2, 0.34, slope + (far.b - 0.5) * 0.18));
     vec3 ground = albedo;
 #else
-    vec3 ground = texture(_MainTex, v_mainUv).rgb * _Color.rgb * (0.86 + 0.28 * GroundNoise(v_worldPos.xz * 0.06));
+    vec3 ground = texture(_MainTex, v_mainUv).rgb * _Color.rgb * (0.86 + 0.28 * rb_ValueNoise(v_worldPos.xz * 0.06));
 #endif
     // One pass treads the ground into mud; where the wheels go again and again (or spin on the spot)
     // the mud turns into a dark, wet rut. The map is coarse (a texel is about a metre on a large
@@ -187,24 +177,14 @@ uniform vec4 _Color;
 uniform vec4 _LineColor;
 uniform vec4 _Lines;      // u of the edge lines' middles, their half width, the centre line's half width, 1: draw lines
 uniform vec4 _Grain;      // fine grain, blotches, seams every 1/x along v (0: none), gloss
-float Noise(vec2 p) {
-    vec2 i = floor(p);
-    vec2 f = fract(p);
-    f = f * f * (3.0 - 2.0 * f);
-    float a = rb_Hash(vec3(i, 0.0));
-    float b = rb_Hash(vec3(i + vec2(1.0, 0.0), 0.0));
-    float c = rb_Hash(vec3(i + vec2(0.0, 1.0), 0.0));
-    float d = rb_Hash(vec3(i + vec2(1.0, 1.0), 0.0));
-    return mix(mix(a, b, f.x), mix(c, d, f.x), f.y);
-}
 void main() {
     vec3 n = normalize(v_normal);
     if (!gl_FrontFacing) n = -n;
     vec2 p = v_worldPos.xz;
     // Fine grain near the camera only: far off it would shimmer, having no smaller copies to fall back on.
     float near = 1.0 - smoothstep(15.0, 45.0, distance(v_worldPos, rb_CameraPos));
-    float grain = mix(0.5, Noise(p * 7.0) * 0.6 + Noise(p * 19.0) * 0.4, near);
-    float blotch = Noise(p * 0.35) * 0.6 + Noise(p * 1.7) * 0.4;
+    float grain = mix(0.5, rb_ValueNoise(p * 7.0) * 0.6 + rb_ValueNoise(p * 19.0) * 0.4, near);
+    float blotch = rb_ValueNoise(p * 0.35) * 0.6 + rb_ValueNoise(p * 1.7) * 0.4;
     vec3 albedo = _Color.rgb * (1.0 + (grain - 0.5) * _Grain.x + (blotch - 0.5) * _Grain.y);
     if (_Grain.z > 0.0) albedo *= 1.0 - 0.25 * (1.0 - smoothstep(0.0, 0.02, abs(fract(v_uv.y * _Grain.z) - 0.5) - 0.48));
     // Lines only on the top: the side walls of the strip share its coordinates.
