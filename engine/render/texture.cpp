@@ -11,15 +11,6 @@ namespace rb {
 namespace {
 std::atomic<uint64_t> g_nextTextureId{1};
 
-size_t BytesPerPixel(TextureFormat f) {
-    switch (f) {
-        case TextureFormat::RGBA8: return 4;
-        case TextureFormat::RGBA16F: return 8;
-        case TextureFormat::RGBA32F: return 16;
-        case TextureFormat::Coverage8: return 1;
-    }
-    return 4;
-}
 
 // Picture files list the top row first; textures keep the bottom row first like GL.
 std::vector<uint8_t> FlipRows(const Bitmap& img) {
@@ -30,6 +21,16 @@ std::vector<uint8_t> FlipRows(const Bitmap& img) {
     return out;
 }
 }  // namespace
+
+size_t BytesPerTexel(TextureFormat f) {
+    switch (f) {
+        case TextureFormat::RGBA8: return 4;
+        case TextureFormat::RGBA16F: return 8;
+        case TextureFormat::RGBA32F: return 16;
+        case TextureFormat::Coverage8: return 1;
+    }
+    return 4;
+}
 
 Texture::Texture(int width, int height, TextureFormat format)
     : width_(std::max(width, 1)), height_(std::max(height, 1)), format_(format), id_(g_nextTextureId++) {}
@@ -125,7 +126,7 @@ void Texture::SetBitmap(const Bitmap& image) {
     height_ = std::max(image.height, 1);
     format_ = TextureFormat::RGBA8;
     data_ = FlipRows(image);
-    data_.resize(static_cast<size_t>(width_) * static_cast<size_t>(height_) * BytesPerPixel(format_), 0);
+    data_.resize(static_cast<size_t>(width_) * static_cast<size_t>(height_) * BytesPerTexel(format_), 0);
     ++version_;
 }
 

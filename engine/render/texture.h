@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -18,6 +19,8 @@ enum class TextureFormat {
     // the memory of RGBA8 (the overlay draws text and pictures with one shader).
     Coverage8,
 };
+// Bytes of one texel as uploaded.
+size_t BytesPerTexel(TextureFormat f);
 enum class FilterMode { Point, Bilinear };
 enum class WrapMode { Repeat, Clamp };
 

@@ -147,15 +147,6 @@ GLenum PixelType(TextureFormat f) {
     return f == TextureFormat::RGBA8 || f == TextureFormat::Coverage8 ? GL_UNSIGNED_BYTE : GL_FLOAT;
 }
 GLenum PixelFormat(TextureFormat f) { return f == TextureFormat::Coverage8 ? GL_RED : GL_RGBA; }
-size_t BytesPerTexel(TextureFormat f) {
-    switch (f) {
-        case TextureFormat::RGBA8: return 4;
-        case TextureFormat::RGBA16F: return 8;
-        case TextureFormat::RGBA32F: return 16;
-        case TextureFormat::Coverage8: return 1;
-    }
-    return 4;
-}
 
 // The next smaller copy of an RGBA8 picture: each texel the mean of the 2x2 it covers (an odd
 // last row or column folds into its neighbour's block).
@@ -186,8 +177,7 @@ void UploadSmallerCopies(const std::vector<uint8_t>& base, int w, int h) {
     int levelIndex = 0;
     while (w > 1 || h > 1) {
         int nw = 0, nh = 0;
-        std::vector<uint8_t> next = HalvedRgba8(src, w, h, nw, nh);
-        level = std::move(next);
+        level = HalvedRgba8(src, w, h, nw, nh);  // reads the level before, then replaces it
         src = level.data();
         w = nw;
         h = nh;

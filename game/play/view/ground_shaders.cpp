@@ -302,28 +302,27 @@ std::shared_ptr<Material> MakeRoadMaterial(float width) {
     return m;
 }
 
-std::shared_ptr<Material> MakeAsphaltMaterial() {
+namespace {
+// A surface of one colour; grain (fine, blotches, seams, gloss) where it differs from the shader's.
+std::shared_ptr<Material> Surface(const char* name, const Color& color, const glm::vec4* grain = nullptr) {
     auto m = std::make_shared<Material>(SurfaceShader());
-    m->name = "Asphalt";
-    m->SetColor(Color(0.28f, 0.28f, 0.3f, 1.0f));
+    m->name = name;
+    m->SetColor(color);
+    if (grain) m->SetVector("_Grain", *grain);
     return m;
 }
+}  // namespace
+
+std::shared_ptr<Material> MakeAsphaltMaterial() { return Surface("Asphalt", Color(0.28f, 0.28f, 0.3f, 1.0f)); }
 
 std::shared_ptr<Material> MakeVergeMaterial() {
-    auto m = std::make_shared<Material>(SurfaceShader());
-    m->name = "Verge";
-    m->SetColor(Color(0.45f, 0.41f, 0.31f, 1.0f));
-    m->SetVector("_Grain", glm::vec4(0.45f, 0.45f, 0.0f, 0.15f));
-    return m;
+    const glm::vec4 grain(0.45f, 0.45f, 0.0f, 0.15f);
+    return Surface("Verge", Color(0.45f, 0.41f, 0.31f, 1.0f), &grain);
 }
 
 std::shared_ptr<Material> MakeConcreteMaterial() {
-    auto m = std::make_shared<Material>(SurfaceShader());
-    m->name = "Concrete";
-    m->SetColor(Color(0.64f, 0.62f, 0.58f, 1.0f));
-    // Seams every 4 m along an 8 m repeat.
-    m->SetVector("_Grain", glm::vec4(0.12f, 0.18f, 2.0f, 0.25f));
-    return m;
+    const glm::vec4 grain(0.12f, 0.18f, 2.0f, 0.25f);  // seams every 4 m along an 8 m repeat
+    return Surface("Concrete", Color(0.64f, 0.62f, 0.58f, 1.0f), &grain);
 }
 
 std::shared_ptr<Material> GroundMaterialOf(GameObject& ground) {
