@@ -92,6 +92,42 @@ struct QueryRay : btCollisionWorld::RayResultCallback {
     }
 };
 
+// The world's ray test without its broadphase walk. A level holds a few dozen objects, most of them
+// triggers a solid ray skips, while the broadphase tree keeps the whole map's terrain and scenery at
+// its top: nearly every node of it was visited for every wheel's ray. A plain pass over the objects
+// culls by group and box first and hands each object left to the very narrow phase the world's own
+// test runs, so a hit is found the same.
+void RayTestObjects(const btCollisionWorld& world, const btVector3& from, const btVector3& to,
+                    btCollisionWorld::RayResultCallback& cb) {
+    btTransform fromT, toT;
+    fromT.setIdentity();
+    fromT.setOrigin(from);
+    toT.setIdentity();
+    toT.setOrigin(to);
+    const btVector3 delta = to - from;
+    const btVector3 dir = delta.normalized();
+    const btVector3 inv(dir[0] == 0.0f ? BT_LARGE_FLOAT : 1.0f / dir[0], dir[1] == 0.0f ? BT_LARGE_FLOAT : 1.0f / dir[1],
+                        dir[2] == 0.0f ? BT_LARGE_FLOAT : 1.0f / dir[2]);
+    const unsigned signs[3] = {inv[0] < 0.0f, inv[1] < 0.0f, inv[2] < 0.0f};
+    const btScalar lambdaMax = dir.dot(delta);
+    btVector3 lo = from, hi = from;
+    lo.setMin(to);
+    hi.setMax(to);
+    const btCollisionObjectArray& objects = world.getCollisionObjectArray();
+    for (int i = 0; i < objects.size(); ++i) {
+        if (cb.m_closestHitFraction == 0.0f) return;
+        btCollisionObject* o = objects[i];
+        btBroadphaseProxy* proxy = o->getBroadphaseHandle();
+        if (!proxy || !(proxy->m_collisionFilterGroup & cb.m_collisionFilterMask)) continue;
+        if (!TestAabbAgainstAabb2(lo, hi, proxy->m_aabbMin, proxy->m_aabbMax)) continue;
+        btVector3 bounds[2] = {proxy->m_aabbMin, proxy->m_aabbMax};
+        btScalar tmin = 1.0f;
+        if (!btRayAabb2(from, inv, signs, bounds, tmin, 0.0f, lambdaMax)) continue;
+        if (!cb.needsCollision(proxy)) continue;
+        btCollisionWorld::rayTestSingle(fromT, toT, o, o->getCollisionShape(), o->getWorldTransform(), cb);
+    }
+}
+
 // Concave colliders ask for this on every new contact: it bends contact normals on inner triangle
 // edges back to the surface normal, so wheels-less bodies do not hop over seams.
 bool SmoothInnerEdges(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int part0, int index0,
@@ -661,7 +697,7 @@ bool PhysicsWorld::Raycast(const glm::vec3& origin, const glm::vec3& direction, 
     const btVector3 from = ToBt(origin), to = ToBt(origin + dir * dist);
     QueryRay ray(from, to, triggers == QueryTriggers::Collide);
     ray.layerMask = layerMask;
-    world_->rayTest(from, to, ray);
+    RayTestObjects(*world_, from, to, ray);
     if (!ray.hasHit()) return false;
     hit = RaycastHit{};
     hit.distance = ray.m_closestHitFraction * dist;
@@ -686,7 +722,7 @@ bool PhysicsWorld::CastWheelRay(const glm::vec3& origin, const glm::vec3& direct
     const btVector3 from = ToBt(origin), to = ToBt(origin + dir * length);
     QueryRay ray(from, to, false);
     if (ignore && ignore->record_) ray.ignore = ignore->record_->body.get();
-    world_->rayTest(from, to, ray);
+    RayTestObjects(*world_, from, to, ray);
     if (!ray.hasHit()) return false;
     hit = RaycastHit{};
     hit.distance = ray.m_closestHitFraction * length;
