@@ -1,11 +1,10 @@
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <memory>
 #include <mutex>
 
+#include "engine/net/curl_library.h"
 #include "engine/net/transport.h"
 #include "engine/net/url.h"
 
@@ -55,14 +54,15 @@ RequestResult Classify(CURLcode code) {
 
 class CurlTransport final : public Transport {
 public:
-    CurlTransport() {
-        static std::once_flag once;
-        std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    }
-
     FetchOutcome Fetch(const FetchJob& job, const std::atomic<bool>& cancel) override {
         FetchOutcome out;
-        std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> h(curl_easy_init(), &curl_easy_cleanup);
+        std::string why;
+        const CurlLibrary* curl = Curl(&why);
+        if (!curl) {
+            out.error = why;
+            return out;
+        }
+        std::unique_ptr<CURL, decltype(curl->easy_cleanup)> h(curl->easy_init(), curl->easy_cleanup);
         if (!h) {
             out.error = "could not start a transfer";
             return out;
@@ -80,39 +80,39 @@ public:
         const std::string redirects = Join(redirectSchemes);
 
         const std::string url = EscapeSpaces(job.url);
-        curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, protocols.c_str());
-        curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
-        curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);  // worker threads: no SIGALRM for timeouts
-        curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
+        curl->easy_setopt(c, CURLOPT_URL, url.c_str());
+        curl->easy_setopt(c, CURLOPT_PROTOCOLS_STR, protocols.c_str());
+        curl->easy_setopt(c, CURLOPT_HTTPGET, 1L);
+        curl->easy_setopt(c, CURLOPT_NOSIGNAL, 1L);  // worker threads: no SIGALRM for timeouts
+        curl->easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
         // curl calls a 404 a success unless told otherwise; statuses outside 2xx are checked below too.
-        curl_easy_setopt(c, CURLOPT_FAILONERROR, 1L);
+        curl->easy_setopt(c, CURLOPT_FAILONERROR, 1L);
         if (job.limits.maxRedirects > 0 && !redirects.empty()) {
-            curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-            curl_easy_setopt(c, CURLOPT_MAXREDIRS, static_cast<long>(job.limits.maxRedirects));
-            curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, redirects.c_str());
+            curl->easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+            curl->easy_setopt(c, CURLOPT_MAXREDIRS, static_cast<long>(job.limits.maxRedirects));
+            curl->easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, redirects.c_str());
         }
-        curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, Millis(job.limits.connectTimeoutSeconds));
-        curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, Millis(job.limits.totalTimeoutSeconds));
+        curl->easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, Millis(job.limits.connectTimeoutSeconds));
+        curl->easy_setopt(c, CURLOPT_TIMEOUT_MS, Millis(job.limits.totalTimeoutSeconds));
         // HTTPS checks the peer against the system's certificate store; never switched off.
-        curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-        curl_easy_setopt(c, CURLOPT_USERAGENT, "Ridgeback/1.0");
+        curl->easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl->easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+        curl->easy_setopt(c, CURLOPT_USERAGENT, "Ridgeback/1.0");
         // Refuses early when the server announces the size; the write callback catches the rest.
-        curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(job.limits.maxBodyBytes));
-        curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &OnBody);
-        curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
-        curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &OnProgress);
-        curl_easy_setopt(c, CURLOPT_XFERINFODATA, &t);
+        curl->easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(job.limits.maxBodyBytes));
+        curl->easy_setopt(c, CURLOPT_WRITEFUNCTION, &OnBody);
+        curl->easy_setopt(c, CURLOPT_WRITEDATA, &t);
+        curl->easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+        curl->easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &OnProgress);
+        curl->easy_setopt(c, CURLOPT_XFERINFODATA, &t);
 
-        const CURLcode code = curl_easy_perform(c);
+        const CURLcode code = curl->easy_perform(c);
         long status = 0;
-        curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+        curl->easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
         out.responseCode = status;
 
         if (code == CURLE_OK) {
-            const bool http = UrlIsHttp(c);
+            const bool http = UrlIsHttp(*curl, c);
             if (http && (status < 200 || status > 299)) {
                 out.result = RequestResult::ProtocolError;
                 out.error = "HTTP status " + std::to_string(status);
@@ -133,15 +133,15 @@ public:
             return out;
         }
         out.result = Classify(code);
-        out.error = errbuf[0] ? errbuf : curl_easy_strerror(code);
+        out.error = errbuf[0] ? errbuf : curl->easy_strerror(code);
         if (code == CURLE_HTTP_RETURNED_ERROR && status > 0) out.error = "HTTP status " + std::to_string(status);
         return out;
     }
 
 private:
-    static bool UrlIsHttp(CURL* c) {
+    static bool UrlIsHttp(const CurlLibrary& curl, CURL* c) {
         const char* scheme = nullptr;
-        curl_easy_getinfo(c, CURLINFO_SCHEME, &scheme);
+        curl.easy_getinfo(c, CURLINFO_SCHEME, &scheme);
         if (!scheme) return false;
         std::string s(scheme);
         std::transform(s.begin(), s.end(), s.begin(), [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });

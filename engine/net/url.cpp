@@ -1,6 +1,6 @@
 #include "engine/net/url.h"
 
-#include <curl/curl.h>
+#include "engine/net/curl_library.h"
 
 #include <cctype>
 #include <memory>
@@ -31,22 +31,24 @@ std::string EscapeSpaces(std::string_view url) {
 }
 
 std::string ResolveUrl(std::string_view base, std::string_view reference) {
-    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> u(curl_url(), &curl_url_cleanup);
+    const CurlLibrary* curl = Curl();
+    if (!curl) return "";
+    std::unique_ptr<CURLU, decltype(curl->url_cleanup)> u(curl->url(), curl->url_cleanup);
     if (!u) return "";
     // Local folders may hold spaces; the settings write file addresses without escaping them.
     const unsigned flags = CURLU_ALLOW_SPACE | CURLU_NON_SUPPORT_SCHEME;
     const std::string b(base), r(reference);
     if (!UrlScheme(r).empty()) {
-        if (curl_url_set(u.get(), CURLUPART_URL, r.c_str(), flags) != CURLUE_OK) return "";
+        if (curl->url_set(u.get(), CURLUPART_URL, r.c_str(), flags) != CURLUE_OK) return "";
     } else {
-        if (curl_url_set(u.get(), CURLUPART_URL, b.c_str(), flags) != CURLUE_OK) return "";
+        if (curl->url_set(u.get(), CURLUPART_URL, b.c_str(), flags) != CURLUE_OK) return "";
         if (r.empty()) return "";
-        if (curl_url_set(u.get(), CURLUPART_URL, r.c_str(), flags) != CURLUE_OK) return "";
+        if (curl->url_set(u.get(), CURLUPART_URL, r.c_str(), flags) != CURLUE_OK) return "";
     }
     char* out = nullptr;
-    if (curl_url_get(u.get(), CURLUPART_URL, &out, 0) != CURLUE_OK || !out) return "";
+    if (curl->url_get(u.get(), CURLUPART_URL, &out, 0) != CURLUE_OK || !out) return "";
     std::string result = EscapeSpaces(out);
-    curl_free(out);
+    curl->free(out);
     return result;
 }
 
