@@ -105,6 +105,10 @@ void WheelCollider::OnPhysicsStep(float dt) {
 
     RaycastHit ray;
     grounded_ = body && body->isRegistered() && world_->CastWheelRay(anchor, -up, travel + r, body, ray);
+    // A surface that runs along the suspension (the side of a hurdle or a wall met edge-on) cannot
+    // carry the tyre: taken as ground, its bump stop and grip pushed the truck off it at tens of metres
+    // a second. The body's own colliders meet such things.
+    if (grounded_ && glm::dot(up, ray.normal) < kSteepestGround) grounded_ = false;
     if (!grounded_) {
         length_ = travel;
         hit_ = WheelHit{};
@@ -129,7 +133,7 @@ void WheelCollider::OnPhysicsStep(float dt) {
     // Suspension: a spring and a damper along the wheel's up axis, pushing only. The spring shortens
     // only by motion towards the ground: sliding along it changes nothing, however the axis leans.
     const glm::vec3 wheelCentre = anchor - up * length_;
-    const float lean = std::max(glm::dot(up, n), 0.2f);
+    const float lean = std::max(glm::dot(up, n), kSteepestGround);
     const float closing = -glm::dot(RelativeVelocity(ray.point), n) / lean;
     float force = std::max(0.0f, spring * compression + damper * closing);
     if (dynamic) {

@@ -32,6 +32,10 @@ public:
     WheelCollider(const WheelCollider& o);
     ~WheelCollider() override;
 
+    // The least cosine between the suspension's axis and a surface's normal for the tyre to stand on
+    // the surface (about 78 degrees).
+    static constexpr float kSteepestGround = 0.2f;
+
     // Shape and suspension
     float radius = 0.4f;
     float suspensionDistance = 0.3f;  // travel from fully extended to fully compressed, metres

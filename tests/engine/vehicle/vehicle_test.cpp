@@ -289,6 +289,34 @@ TEST(Vehicle, TriggerVolumesNeitherCarryTheWheelsNorStallTheTruck) {
     EXPECT_EQ(hit.collider->gameObject().name(), "Terrain");
 }
 
+// A tyre stands on what its suspension can push against: a wall its ray meets edge-on is no ground
+// (taken as one, the bump stop and the grip threw a truck that brushed a hurdle's side into the air).
+TEST(Vehicle, AWallMetAlongTheSuspensionIsNoGround) {
+    struct Case {
+        float tiltDegrees;  // the wheel's axis leans this far from the wall's face
+        bool grounded;
+    } cases[] = {{8.0f, false}, {30.0f, true}};
+    for (const Case& c : cases) {
+        Engine engine(OneStepPerFrame());
+        Scene& scene = engine.activeScene();
+        GameObject* wall = scene.CreateObject("Wall");
+        wall->transform().SetPosition({-1.0f, 0.0f, 0.0f});
+        wall->AddComponent<BoxCollider>()->SetSize({2.0f, 6.0f, 4.0f});  // its face at x = 0, facing +X
+        GameObject* root = scene.CreateObject("Rig");
+        root->transform().SetPosition({0.15f, 2.0f, 0.0f});
+        // Rolled so the ray (down the axis) heads towards -X into the face.
+        root->transform().SetRotation(glm::angleAxis(glm::radians(-c.tiltDegrees), glm::vec3(0, 0, 1)));
+        auto* body = root->AddComponent<Rigidbody>();
+        body->SetUseGravity(false);
+        GameObject* w = scene.CreateObject("Wheel", &root->transform());
+        auto* wheel = w->AddComponent<WheelCollider>();
+        wheel->radius = 0.4f;
+        wheel->suspensionDistance = 1.5f;
+        engine.Frame();
+        EXPECT_EQ(wheel->isGrounded(), c.grounded) << c.tiltDegrees << " degrees";
+    }
+}
+
 // The same inputs give the same run, bit for bit; the golden values pin the run down across builds.
 struct Final {
     glm::vec3 position, velocity;
