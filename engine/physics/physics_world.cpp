@@ -92,6 +92,67 @@ struct QueryRay : btCollisionWorld::RayResultCallback {
     }
 };
 
+// A ray against a box, worked out exactly in the box's frame. Bullet's general convex cast walks
+// towards the surface in steps down to a tolerance, at some thousands of instructions a ray; a box
+// needs a slab test. A ray that starts inside the box is left to Bullet (false).
+bool RayTestBox(const btCollisionObject& o, const btVector3& from, const btVector3& to,
+                btCollisionWorld::RayResultCallback& cb) {
+    const auto& box = static_cast<const btBoxShape&>(*o.getCollisionShape());
+    const btVector3 half = box.getHalfExtentsWithMargin();
+    const btTransform& xf = o.getWorldTransform();
+    const btVector3 a = xf.invXform(from), b = xf.invXform(to);
+    const btVector3 d = b - a;
+    float enter = 0.0f, leave = 1.0f;
+    int axis = -1;
+    float side = 0.0f;
+    for (int i = 0; i < 3; ++i) {
+        if (d[i] == 0.0f) {
+            if (a[i] < -half[i] || a[i] > half[i]) return true;  // beside the slab and along it: a miss
+            continue;
+        }
+        const float inv = 1.0f / d[i];
+        float t0 = (-half[i] - a[i]) * inv, t1 = (half[i] - a[i]) * inv;
+        float s = -1.0f;
+        if (t0 > t1) {
+            std::swap(t0, t1);
+            s = 1.0f;
+        }
+        if (t0 > enter) {
+            enter = t0;
+            axis = i;
+            side = s;
+        }
+        leave = std::min(leave, t1);
+        if (enter > leave) return true;
+    }
+    if (axis < 0) return false;  // the ray starts inside
+    if (!(enter < cb.m_closestHitFraction)) return true;
+    btVector3 n(0.0f, 0.0f, 0.0f);
+    n[axis] = side;
+    btCollisionWorld::LocalRayResult hit(&o, nullptr, xf.getBasis() * n, enter);
+    cb.addSingleResult(hit, true);
+    return true;
+}
+
+// The same for a ball: where the ray first meets the sphere, solved outright.
+bool RayTestSphere(const btCollisionObject& o, const btVector3& from, const btVector3& to,
+                   btCollisionWorld::RayResultCallback& cb) {
+    const float r = static_cast<const btSphereShape&>(*o.getCollisionShape()).getRadius();
+    const btVector3 c = o.getWorldTransform().getOrigin();
+    const btVector3 m = from - c, d = to - from;
+    const float cc = m.dot(m) - r * r;
+    if (cc <= 0.0f) return false;  // the ray starts inside
+    const float aa = d.dot(d), bb = m.dot(d);
+    if (bb >= 0.0f || aa <= 0.0f) return true;  // heading away, or no ray at all
+    const float disc = bb * bb - aa * cc;
+    if (disc < 0.0f) return true;
+    const float t = (-bb - std::sqrt(disc)) / aa;
+    if (!(t >= 0.0f && t <= 1.0f && t < cb.m_closestHitFraction)) return true;
+    btCollisionWorld::LocalRayResult hit(&o, nullptr, (m + d * t).normalized(), t);
+    cb.addSingleResult(hit, true);
+    return true;
+}
+
 // The world's ray test without its broadphase walk. A level holds a few dozen objects, most of them
 // triggers a solid ray skips, while the broadphase tree keeps the whole map's terrain and scenery at
 // its top: nearly every node of it was visited for every wheel's ray. A plain pass over the objects
@@ -124,6 +185,9 @@ void RayTestObjects(const btCollisionWorld& world, const btVector3& from, const 
         btScalar tmin = 1.0f;
         if (!btRayAabb2(from, inv, signs, bounds, tmin, 0.0f, lambdaMax)) continue;
         if (!cb.needsCollision(proxy)) continue;
+        const int type = o->getCollisionShape()->getShapeType();
+        if (type == BOX_SHAPE_PROXYTYPE && RayTestBox(*o, from, to, cb)) continue;
+        if (type == SPHERE_SHAPE_PROXYTYPE && RayTestSphere(*o, from, to, cb)) continue;
         btCollisionWorld::rayTestSingle(fromT, toT, o, o->getCollisionShape(), o->getWorldTransform(), cb);
     }
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <btBulletDynamicsCommon.h>
+
 #include "engine/core/engine.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_world.h"
@@ -455,6 +457,74 @@ TEST(Raycast, HitPointNormalDistanceOnPrimitives) {
     }
     EXPECT_FALSE(f.world.Raycast({0, 10, 0}, {0, -1, 0}, 7.9f));  // stops short of the crate
     EXPECT_FALSE(f.world.Raycast({0, 10, 0}, {0, 1, 0}));
+}
+
+// Boxes and balls are hit by a slab test and a quadratic of their own rather than Bullet's stepwise
+// convex cast, which stops up to a centimetre short of the surface (its tolerance). Over rays from
+// every side, some missing: a hit is where the ray first enters the shape, a miss never enters it, and
+// Bullet's cast agrees but for its skin.
+TEST(Raycast, BoxesAndBallsAreHitWhereTheRayFirstEntersThem) {
+    Fixture f;
+    const glm::vec3 centre(0, 1, 0), half(1.0f, 0.5f, 2.0f);
+    const glm::quat turn = glm::angleAxis(0.6f, glm::normalize(glm::vec3(0.3f, 1, 0.2f)));
+    GameObject* crate = f.Box("Crate", centre, 2.0f * half);
+    crate->transform().SetRotation(turn);
+    GameObject* ball = f.scene.CreateObject("Ball");
+    ball->transform().SetPosition(centre);
+    ball->AddComponent<SphereCollider>()->SetRadius(1.3f);
+    auto inside = [&](GameObject* target, const glm::vec3& p, float slack) {
+        if (target == ball) return glm::length(p - centre) < 1.3f + slack;
+        const glm::vec3 local = glm::abs(glm::inverse(turn) * (p - centre));
+        return local.x < half.x + slack && local.y < half.y + slack && local.z < half.z + slack;
+    };
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    int hits = 0, misses = 0, compared = 0;
+    for (GameObject* target : {crate, ball}) {
+        for (GameObject* other : {crate, ball}) other->SetActive(other == target);
+        for (int i = 0; i < 300; ++i) {
+            const glm::vec3 origin = centre + 6.0f * glm::normalize(glm::vec3(u(rng), u(rng), u(rng)));
+            const glm::vec3 dir = glm::normalize(centre + 2.2f * glm::vec3(u(rng), u(rng), u(rng)) - origin);
+            RaycastHit hit;
+            const bool ours = f.world.Raycast(origin, dir, hit, 10.0f);
+            const int steps = ours ? static_cast<int>(hit.distance / 1e-3f) : 10000;
+            for (int k = 0; k < steps; ++k)
+                ASSERT_FALSE(inside(target, origin + dir * (k * 1e-3f), -1e-4f)) << target->name() << " ray " << i;
+            if (!ours) {
+                ++misses;
+                continue;
+            }
+            ++hits;
+            EXPECT_TRUE(inside(target, hit.point, 1e-4f)) << target->name() << " ray " << i;
+            EXPECT_TRUE(inside(target, hit.point + dir * 2e-3f, 0.0f) || glm::abs(glm::dot(dir, hit.normal)) < 0.05f)
+                << target->name() << " ray " << i;
+            EXPECT_LT(glm::dot(dir, hit.normal), 0.0f) << target->name() << " ray " << i;
+            const btVector3 from(origin.x, origin.y, origin.z), to = from + 10.0f * btVector3(dir.x, dir.y, dir.z);
+            btCollisionWorld::ClosestRayResultCallback bullet(from, to);
+            bullet.m_collisionFilterGroup = -1;
+            f.world.bullet().rayTest(from, to, bullet);
+            // Its cast gives up on the odd long ray that does meet the box; where it hits, it agrees.
+            if (!bullet.hasHit()) continue;
+            ++compared;
+            const float skin = 0.011f / std::max(std::abs(glm::dot(dir, hit.normal)), 0.05f);
+            EXPECT_NEAR(hit.distance, bullet.m_closestHitFraction * 10.0f, skin) << target->name() << " ray " << i;
+        }
+    }
+    EXPECT_GT(hits, 200);
+    EXPECT_GT(misses, 100);
+    EXPECT_GT(compared, hits * 9 / 10);
+    // Exact on a face. A ray that starts inside is answered as Bullet answers it.
+    crate->SetActive(true);
+    crate->transform().SetRotation(glm::quat(1, 0, 0, 0));
+    ball->SetActive(false);
+    RaycastHit top;
+    ASSERT_TRUE(f.world.Raycast({0.3f, 9.5f, -0.2f}, {0, -1, 0}, top));
+    EXPECT_EQ(top.distance, 8.0f);
+    EXPECT_EQ(top.normal, glm::vec3(0, 1, 0));
+    btCollisionWorld::ClosestRayResultCallback fromInside(btVector3(0, 1, 0), btVector3(0, -4, 0));
+    fromInside.m_collisionFilterGroup = -1;
+    f.world.bullet().rayTest(fromInside.m_rayFromWorld, fromInside.m_rayToWorld, fromInside);
+    EXPECT_EQ(f.world.Raycast({0, 1, 0}, {0, -1, 0}, 5.0f), fromInside.hasHit());
 }
 
 TEST(Raycast, MeshHitsInterpolateTheTextureCoordinates) {

@@ -187,7 +187,7 @@ TEST_F(ContentCopy, BrokenTrucksAreReportedByEntry) {
         {[](json& j) { j["trucks"][1]["look"]["shape"] = {{"bonnet", 0.4}, {"cab", 0.45}}; }, false,
          "trucks[1].look.shape.cab: bonnet and cab together leave less than a fifth of the body for the bed"},
         {[](json& j) { j["trucks"][3]["look"]["shape"]["spokes"] = 40; }, false, "trucks[3].look.shape.spokes"},
-        {[](json& j) { j["trucks"][2]["measured"]["topSpeed"] = 99; }, true, "trucks[2].measured.topSpeed: stored 99.0 km/h, measured 126"},
+        {[](json& j) { j["trucks"][2]["measured"]["topSpeed"] = 99; }, true, "trucks[2].measured.topSpeed: stored 99.0 km/h, measured 125.9"},
         {[](json& j) { j["trucks"][1]["handling"]["engineTorque"] = 500; }, true,
          "trucks[2].handling: costs more than the truck before it but is slower to 100 km/h"},
     };
