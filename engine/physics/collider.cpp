@@ -276,6 +276,16 @@ void MeshCollider::BuildShape(const glm::vec3& scale, ShapeBuild& out) const {
     part.m_vertexType = PHY_FLOAT;
     iface->addIndexedMesh(part, PHY_INTEGER);
     iface->setScaling(ToBt(scale));
+    // The bounds Bullet would find by six support searches over every triangle (a pass each), in one
+    // pass: the least and greatest scaled coordinate among the corners the triangles use.
+    btVector3 lo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), hi = -lo;
+    for (const uint32_t i : mesh_->indices) {
+        const glm::vec3& v = mesh_->vertices[i];
+        const btVector3 p(v.x * scale.x, v.y * scale.y, v.z * scale.z);
+        lo.setMin(p);
+        hi.setMax(p);
+    }
+    iface->setPremadeAabb(lo, hi);
     // A mesh with an edge table has its tree at once (the table is made from it); one without waits
     // for something to come near it.
     std::unique_ptr<btBvhTriangleMeshShape> shape;
