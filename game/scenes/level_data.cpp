@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <thread>
 
 #include "game/scenes/data_reader.h"
 #include "game/scenes/truck_data.h"
@@ -338,39 +339,54 @@ std::vector<float> TerrainEnvData::Grid(int columns, int rows, glm::vec2 cell) c
             dx2[static_cast<size_t>(x) * hills.size() + k] = dx * dx;
         }
     }
-    std::vector<float> dz2(hills.size()), r2(hills.size());
+    std::vector<float> r2(hills.size());
     for (size_t k = 0; k < hills.size(); ++k) r2[k] = hills[k].radius * hills[k].radius;
-    std::vector<size_t> rowHills;                        // the hills that reach this row at all
-    std::vector<std::vector<size_t>> rowStretches(rivers.size());  // each river's stretches near it
-    for (int z = 0; z < rows; ++z) {
-        const float wz = origin.z + static_cast<float>(z) * cell.y;
-        const LatticeStep onZ = OnLattice(wz);
-        rowHills.clear();
-        for (size_t k = 0; k < hills.size(); ++k) {
-            const float dz = wz - hills[k].at.y;
-            dz2[k] = dz * dz;
-            // The exponent only falls further with the distance along x.
-            if (-dz2[k] / r2[k] > kNoShare) rowHills.push_back(k);
-        }
-        for (size_t ri = 0; ri < rivers.size(); ++ri) {
-            rowStretches[ri].clear();
-            for (size_t i = 0; i + 1 < rivers[ri].points.size(); ++i)
-                if (StretchSpansZ(rivers[ri], i, wz)) rowStretches[ri].push_back(i);
-        }
-        for (int x = 0; x < columns; ++x) {
-            const size_t xi = static_cast<size_t>(x);
-            float h = origin.y + roughness * Bumps(seed, onX[xi], onZ);
-            for (const size_t k : rowHills) {
-                const float e = -(dx2[xi * hills.size() + k] + dz2[k]) / r2[k];
-                if (e > kNoShare) h += hills[k].height * std::exp(e);
+    auto fillRows = [&](int fromRow, int toRow) {
+        std::vector<float> dz2(hills.size());
+        std::vector<size_t> rowHills;                                  // the hills that reach this row at all
+        std::vector<std::vector<size_t>> rowStretches(rivers.size());  // each river's stretches near it
+        for (int z = fromRow; z < toRow; ++z) {
+            const float wz = origin.z + static_cast<float>(z) * cell.y;
+            const LatticeStep onZ = OnLattice(wz);
+            rowHills.clear();
+            for (size_t k = 0; k < hills.size(); ++k) {
+                const float dz = wz - hills[k].at.y;
+                dz2[k] = dz * dz;
+                // The exponent only falls further with the distance along x.
+                if (-dz2[k] / r2[k] > kNoShare) rowHills.push_back(k);
             }
-            float carve = 0.0f;
-            for (size_t ri = 0; ri < rivers.size(); ++ri)
-                if (!rowStretches[ri].empty())
-                    carve = std::max(carve, CarveNear(rivers[ri], glm::vec2(xs[xi], wz), rowStretches[ri]));
-            out[static_cast<size_t>(z) * static_cast<size_t>(columns) + xi] = h - carve;
+            for (size_t ri = 0; ri < rivers.size(); ++ri) {
+                rowStretches[ri].clear();
+                for (size_t i = 0; i + 1 < rivers[ri].points.size(); ++i)
+                    if (StretchSpansZ(rivers[ri], i, wz)) rowStretches[ri].push_back(i);
+            }
+            for (int x = 0; x < columns; ++x) {
+                const size_t xi = static_cast<size_t>(x);
+                float h = origin.y + roughness * Bumps(seed, onX[xi], onZ);
+                for (const size_t k : rowHills) {
+                    const float e = -(dx2[xi * hills.size() + k] + dz2[k]) / r2[k];
+                    if (e > kNoShare) h += hills[k].height * std::exp(e);
+                }
+                float carve = 0.0f;
+                for (size_t ri = 0; ri < rivers.size(); ++ri)
+                    if (!rowStretches[ri].empty())
+                        carve = std::max(carve, CarveNear(rivers[ri], glm::vec2(xs[xi], wz), rowStretches[ri]));
+                out[static_cast<size_t>(z) * static_cast<size_t>(columns) + xi] = h - carve;
+            }
         }
+    };
+    // Every row is its own: a level's terrain (a quarter of a million samples, some eight
+    // milliseconds before the first frame) is shared among a few threads, with the same heights.
+    const size_t samples = out.size();
+    const int helpers = samples < 32768 ? 0 : static_cast<int>(std::min(3u, std::max(1u, std::thread::hardware_concurrency()) - 1));
+    std::vector<std::thread> threads;
+    const int share = (rows + helpers) / (helpers + 1);
+    for (int t = 1; t <= helpers; ++t) {
+        const int from = std::min(rows, t * share), to = std::min(rows, (t + 1) * share);
+        if (from < to) threads.emplace_back(fillRows, from, to);
     }
+    fillRows(0, std::min(rows, share));
+    for (std::thread& t : threads) t.join();
     return out;
 }
 
