@@ -3,8 +3,10 @@
 #include <cmath>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "engine/net/curl_library.h"
+#include "engine/net/file_fetch.h"
 #include "engine/net/transport.h"
 #include "engine/net/url.h"
 
@@ -55,6 +57,8 @@ RequestResult Classify(CURLcode code) {
 class CurlTransport final : public Transport {
 public:
     FetchOutcome Fetch(const FetchJob& job, const std::atomic<bool>& cancel) override {
+        // Before the library is asked for: a run that reads only local files never loads it.
+        if (std::optional<FetchOutcome> local = FetchPlainFile(job, cancel)) return std::move(*local);
         FetchOutcome out;
         std::string why;
         const CurlLibrary* curl = Curl(&why);
@@ -124,7 +128,7 @@ public:
         }
         if (t.overCap || code == CURLE_FILESIZE_EXCEEDED) {
             out.result = RequestResult::DataProcessingError;
-            out.error = "body larger than " + std::to_string(job.limits.maxBodyBytes) + " bytes";
+            out.error = BodyOverLimitError(job.limits.maxBodyBytes);
             return out;
         }
         if (code == CURLE_ABORTED_BY_CALLBACK) {

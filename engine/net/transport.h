@@ -1,5 +1,6 @@
 #pragma once
 #include <atomic>
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -20,8 +21,14 @@ struct FetchOutcome {
     std::string body;
 };
 
+// The error of a body over the request's cap, whether it came from a server or a file.
+inline std::string BodyOverLimitError(size_t maxBodyBytes) {
+    return "body larger than " + std::to_string(maxBodyBytes) + " bytes";
+}
+
 // Moves bytes. It runs on a worker thread, blocks until the transfer ends, and returns early once
-// `cancel` turns true. The real one is libcurl (MakeCurlTransport); tests plug in fakes.
+// `cancel` turns true. The real one is libcurl (MakeCurlTransport), which reads plain local files
+// itself (file_fetch.h); tests plug in fakes.
 class Transport {
 public:
     virtual ~Transport() = default;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -7,10 +9,12 @@
 #include <fstream>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <thread>
 
 #include "engine/core/engine.h"
 #include "engine/core/settings.h"
+#include "engine/net/file_fetch.h"
 #include "engine/net/net_system.h"
 #include "engine/net/picture_decoder.h"
 #include "engine/net/url.h"
@@ -113,6 +117,103 @@ TEST_F(NetTest, ReadsLocalFiles) {
     WebRequest missing = Fetch("file://" + (path.parent_path() / "nothing.xml").string());
     EXPECT_EQ(missing.result(), RequestResult::ConnectionError);
     EXPECT_TRUE(missing.text().empty());
+}
+
+// Plain file addresses are read without the network library. Each row goes through the real
+// transport twice: as written, read directly, and as "file://localhost/...", the same file read by the
+// library; both must come out as the row says.
+TEST_F(NetTest, PlainFilesReadAsTheLibraryReadsThem) {
+    const auto feed = TempFile("feed with spaces.xml", "<cp/>");
+    const std::string dir = feed.parent_path().string();
+    if (!PlainFilePath("file://" + dir + "/")) GTEST_SKIP() << "the temporary folder's name is not plain: " << dir;
+    TempFile("two thousand", std::string(2000, 'x'));
+    TempFile("empty", "");
+    TempFile("a-b_c~d.e!$&'()*+,;=@", "marks");
+    std::filesystem::create_directories(dir + "/a folder");
+
+    using R = RequestResult;
+    struct Case {
+        const char* name;
+        size_t cap;
+        bool fileAllowed;
+        bool cancelled;
+        RequestResult result;
+        size_t bodySize;
+        const char* error;  // checked when not null
+    };
+    const Case cases[] = {
+        {"feed with spaces.xml", 100, true, false, R::Success, 5, ""},
+        {"feed%20with%20spaces.xml", 100, true, false, R::Success, 5, ""},
+        {"two thousand", 2000, true, false, R::Success, 2000, ""},
+        {"a-b_c~d.e!$&'()*+,;=@", 100, true, false, R::Success, 5, ""},
+        {"two thousand", 1999, true, false, R::DataProcessingError, 0, "body larger than 1999 bytes"},
+        {"empty", 0, true, false, R::Success, 0, ""},
+        {"nothing.xml", 100, true, false, R::ConnectionError, 0, nullptr},
+        {"feed with spaces.xml/", 100, true, false, R::ConnectionError, 0, nullptr},
+        {"a folder", 100, true, false, R::Success, 0, ""},  // a folder reads as an empty file
+        {"a folder/", 100, true, false, R::Success, 0, ""},
+        {"two thousand", 2000, true, true, R::ConnectionError, 0, "cancelled"},
+        {"nothing.xml", 100, true, true, R::ConnectionError, 0, nullptr},  // not there: said before the cancel
+        {"two thousand", 2000, false, false, R::ConnectionError, 0,
+         "Protocol \"file\" not supported or disabled in libcurl"},
+    };
+    const auto transport = MakeCurlTransport();
+    for (const Case& c : cases) {
+        FetchJob job;
+        job.limits.maxBodyBytes = c.cap;
+        if (!c.fileAllowed) job.limits.schemes = {"http", "https"};
+        const std::atomic<bool> cancel{c.cancelled};
+        const std::string path = dir + "/" + c.name;
+        for (const std::string& url : {"file://" + path, "file://localhost" + path}) {
+            SCOPED_TRACE(url);
+            job.url = url;
+            EXPECT_EQ(FetchPlainFile(job, cancel).has_value(), url.starts_with("file:///"));
+            const FetchOutcome o = transport->Fetch(job, cancel);
+            EXPECT_EQ(o.result, c.result) << o.error;
+            EXPECT_EQ(o.responseCode, 0);
+            EXPECT_EQ(o.body.size(), c.bodySize);
+            if (c.error) {
+                EXPECT_EQ(o.error, c.error);
+            } else {
+                EXPECT_FALSE(o.error.empty());
+            }
+        }
+    }
+    // A device is the library's to read.
+    const std::atomic<bool> notCancelled{false};
+    const FetchJob device{"file:///dev/null", {}};
+    EXPECT_FALSE(FetchPlainFile(device, notCancelled).has_value());
+    EXPECT_EQ(transport->Fetch(device, notCancelled).result, RequestResult::Success);
+}
+
+// A run that reads only local files (the game's own feed and its pictures) never loads the network
+// library. Checked in a fresh process of its own: the other tests here load it.
+TEST(NetLibrary, LocalFeedsDoNotLoadIt) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto run = [] {
+        const auto dir = std::filesystem::temp_directory_path() / ("rb-net-nolib-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir / "pictures");
+        std::ofstream(dir / "feed.xml") << "<cp/>";
+        std::ofstream(dir / "pictures" / "icon.png", std::ios::binary) << testing::MakePng(3, 2);
+        const std::string feed = "file://" + (dir / "feed.xml").string();
+        const std::string picture = ResolveUrl(feed, "pictures/icon.png");
+        bool ok = picture == "file://" + (dir / "pictures" / "icon.png").string();
+        {
+            Engine engine;
+            WebRequest text = WebRequest::Get(feed);
+            WebRequest pic = WebRequest::GetTexture(picture);
+            text.Send();
+            pic.Send();
+            for (int i = 0; i < 10 && !(text.isDone() && pic.isDone()); ++i) engine.Frame();
+            ok = ok && text.text() == "<cp/>" && pic.texture() != nullptr;
+        }
+        std::filesystem::remove_all(dir);
+        const bool loaded = dlopen("libcurl.so.4", RTLD_NOW | RTLD_NOLOAD) != nullptr;
+        if (!ok) std::fprintf(stderr, "the local feed was not read\n");
+        if (loaded) std::fprintf(stderr, "the network library was loaded\n");
+        std::exit(!ok ? 2 : loaded ? 1 : 0);
+    };
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(NetTest, HttpAnswersAndLimits) {
@@ -499,21 +600,127 @@ TEST(Url, SchemesAndRelativeLinks) {
     EXPECT_EQ(UrlScheme("1http://x"), "");
     EXPECT_EQ(UrlScheme(""), "");
 
+    // `plain`: worked out without the network library. Every row gives what the library gives.
     struct Case {
         const char* base;
         const char* ref;
         const char* want;
+        bool plain;
     };
     const Case cases[] = {
-        {"file:///opt/game/assets/crosspromo/feed.xml", "pictures/a.png", "file:///opt/game/assets/crosspromo/pictures/a.png"},
-        {"https://cp.example/cp/xmls/feed.xml", "/img/b.png", "https://cp.example/img/b.png"},
-        {"https://cp.example/cp/xmls/feed.xml", "../img/c.png", "https://cp.example/cp/img/c.png"},
-        {"https://cp.example/feed.xml", "https://cdn.example/d.png", "https://cdn.example/d.png"},
-        {"file:///tmp/my game/feed.xml", "e.png", "file:///tmp/my%20game/e.png"},
-        {"https://cp.example/feed.xml", "", ""},
-        {"not an address", "x.png", ""},
+        {"file:///opt/game/assets/crosspromo/feed.xml", "pictures/a.png", "file:///opt/game/assets/crosspromo/pictures/a.png", true},
+        {"https://cp.example/cp/xmls/feed.xml", "/img/b.png", "https://cp.example/img/b.png", false},
+        {"https://cp.example/cp/xmls/feed.xml", "../img/c.png", "https://cp.example/cp/img/c.png", false},
+        {"https://cp.example/feed.xml", "https://cdn.example/d.png", "https://cdn.example/d.png", false},
+        {"file:///tmp/my game/feed.xml", "e.png", "file:///tmp/my%20game/e.png", true},
+        {"https://cp.example/feed.xml", "", "", false},
+        {"not an address", "x.png", "", false},
+        // Plain: spaces in folders and links, as raw spaces or %20 in the base, and the ordinary marks.
+        {"file:///tmp/my game /cross%20promo/feed.xml", " a  b .png", "file:///tmp/my%20game%20/cross%20promo/%20a%20%20b%20.png", true},
+        {"file:///opt/g/feed.xml", "p-1/q_2.r~3/a!$&'()*+,;=@.png", "file:///opt/g/p-1/q_2.r~3/a!$&'()*+,;=@.png", true},
+        {"file:///opt/g/", "a.png", "file:///opt/g/a.png", true},
+        {"file:///feed.xml", "a.png", "file:///a.png", true},
+        {"file:///opt/g/feed.xml", ".a/b..c/...d", "file:///opt/g/.a/b..c/...d", true},
+        {"file:///opt/g/feed;v=2.xml", "a.png", "file:///opt/g/a.png", true},
+        // Left to the library: it folds dots, drops queries, keeps fragments and escapes, reads other
+        // spellings of a file address, and refuses a link against the bare root.
+        {"file:///opt/g/feed.xml", "./a.png", "file:///opt/g/a.png", false},
+        {"file:///opt/g/feed.xml", "a/../b.png", "file:///opt/g/b.png", false},
+        {"file:///opt/g/feed.xml", "...", "file:///opt/g/...", false},
+        {"file:///opt/g/feed.xml", "a//b.png", "file:///opt/g/a//b.png", false},
+        {"file:///opt/g/feed.xml", "a/", "file:///opt/g/a/", false},
+        {"file:///opt/g/feed.xml", "/a.png", "file:///a.png", false},
+        {"file:///opt/g/feed.xml", "a.png?v=2", "file:///opt/g/a.png", false},
+        {"file:///opt/g/feed.xml", "a.png#top", "file:///opt/g/a.png#top", false},
+        {"file:///opt/g/feed.xml", "a%20b.png", "file:///opt/g/a%20b.png", false},
+        {"file:///opt/g/feed.xml", "1:a.png", "", false},
+        {"file:///opt/g/feed.xml", "https://cdn.example/d.png", "https://cdn.example/d.png", false},
+        {"file:///opt/g/feed.xml", "\xc3\xa9.png", "file:///opt/g/%c3%a9.png", false},
+        {"file:///opt/./g/feed.xml", "a.png", "file:///opt/g/a.png", false},
+        {"file:///opt/x/../g/feed.xml", "a.png", "file:///opt/g/a.png", false},
+        {"file:///opt//g/feed.xml", "a.png", "file:///opt//g/a.png", false},
+        {"file://localhost/opt/g/feed.xml", "a.png", "file:///opt/g/a.png", false},
+        {"FILE:///opt/g/feed.xml", "a.png", "file:///opt/g/a.png", false},
+        {"file:/opt/g/feed.xml", "a.png", "file:///opt/g/a.png", false},
+        {"file:///opt/g%2fh/feed.xml", "a.png", "file:///opt/g%2fh/a.png", false},
+        {"file:///c:/g/feed.xml", "a.png", "", false},  // a drive letter, refused off Windows
+        {"file:///", "a.png", "", false},
+        {"https://cp.example/cp/feed.xml", "a b.png", "https://cp.example/cp/a%20b.png", false},
     };
-    for (const Case& c : cases) EXPECT_EQ(ResolveUrl(c.base, c.ref), c.want) << c.base << " + " << c.ref;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.base) + " + " + c.ref);
+        EXPECT_EQ(ResolveUrl(c.base, c.ref), c.want);
+        EXPECT_EQ(detail::ResolveUrlWithCurl(c.base, c.ref), c.want);
+        const auto plain = detail::ResolvePlainFileLink(c.base, c.ref);
+        EXPECT_EQ(plain.has_value(), c.plain);
+        if (plain) {
+            EXPECT_EQ(*plain, c.want);
+        }
+    }
+}
+
+TEST(Url, PlainFilePaths) {
+    struct Case {
+        std::string url;
+        std::optional<std::string> path;
+    };
+    const Case cases[] = {
+        {"file:///opt/game/feed.xml", "/opt/game/feed.xml"},
+        {"file:///opt/my game/cross%20promo/feed.xml", "/opt/my game/cross promo/feed.xml"},
+        {"file:///opt/game/pictures/", "/opt/game/pictures/"},
+        {"file:///a", "/a"},
+        {"file:///opt/a-b_c~d.e!$&'()*+,;=@/f", "/opt/a-b_c~d.e!$&'()*+,;=@/f"},
+        {"file:///", std::nullopt},
+        {"file:////opt/feed.xml", std::nullopt},
+        {"file:///opt//feed.xml", std::nullopt},
+        {"file:///opt/./feed.xml", std::nullopt},
+        {"file:///opt/../feed.xml", std::nullopt},
+        {"file:///opt/game/..", std::nullopt},
+        {"file://localhost/opt/feed.xml", std::nullopt},
+        {"file:/opt/feed.xml", std::nullopt},
+        {"FILE:///opt/feed.xml", std::nullopt},
+        {"file:///opt/feed.xml?v=2", std::nullopt},
+        {"file:///opt/feed.xml#top", std::nullopt},
+        {"file:///opt/a%2Fb", std::nullopt},
+        {"file:///opt/a%41", std::nullopt},
+        {"file:///opt/a%2", std::nullopt},
+        {"file:///c:/feed.xml", std::nullopt},
+        {"file:///opt/a\\b", std::nullopt},
+        {"file:///opt/a\tb", std::nullopt},
+        {"file:///opt/\xc3\xa9", std::nullopt},
+        {"file:///opt/a\"b", std::nullopt},
+        {std::string("file:///opt/a\0b", 14), std::nullopt},
+        {"file:///opt/" + std::string(5000, 'a'), std::nullopt},
+        {"https://cp.example/feed.xml", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(PlainFilePath(c.url), c.path) << c.url;
+}
+
+// Links put together from the marks that matter to an address: whatever the plain way works out
+// must be what the network library gives, and it must take enough of them to mean something.
+TEST(Url, PlainLinksAgreeWithTheLibrary) {
+    const char* const bases[] = {"file:///", "file:///opt/", "file://localhost/", "FILE:///", "https://cp.example/"};
+    const char* const pieces[] = {"a", "Z9", ".", "..", "-", "~", " ", "%20", "%41", "%", "?", "#", ":",
+                                  "@", ";", "(", "'", "\\", "\xc3\xa9", "\t", "/", "//", "feed.xml",
+                                  "b", "c d", "/e", "f.png/", "g!$&)*+,="};
+    std::mt19937 rng(20261225);
+    const auto draw = [&](int most) {
+        std::string s;
+        for (int n = std::uniform_int_distribution<int>(0, most)(rng); n > 0; --n)
+            s += pieces[std::uniform_int_distribution<size_t>(0, std::size(pieces) - 1)(rng)];
+        return s;
+    };
+    int plain = 0;
+    for (int i = 0; i < 50000; ++i) {
+        const std::string base = bases[std::uniform_int_distribution<size_t>(0, std::size(bases) - 1)(rng)] + draw(5);
+        const std::string ref = draw(4);
+        const auto fast = detail::ResolvePlainFileLink(base, ref);
+        if (!fast) continue;
+        ++plain;
+        ASSERT_EQ(*fast, detail::ResolveUrlWithCurl(base, ref)) << "'" << base << "' + '" << ref << "'";
+    }
+    EXPECT_GT(plain, 1000);
 }
 
 }  // namespace
