@@ -1,6 +1,7 @@
 // Addresses from outside (feed links, settings): reading a link against the feed's address, and the
 // check in front of every address the game opens. Never a crash; an address that passes the check is
-// a web or store address, and a picture link from a web feed never leads to a local file.
+// a web or store address, a picture link from a web feed never leads to a local file, and a plain
+// local link worked out without the network library reads as the library reads it.
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
@@ -36,6 +37,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (std::string_view base : {std::string_view("https://cp.example/cp/xmls/googlecpads.xml"),
                                   std::string_view("file:///opt/ridgeback/assets/crosspromo/feed.xml"), ownBase}) {
         const std::string resolved = rb::ResolveUrl(base, ref);
+        // A link worked out without the network library is what the library would have made of it.
+        if (const auto plain = rb::detail::ResolvePlainFileLink(base, ref)) {
+            FUZZ_CHECK(*plain == resolved);
+            FUZZ_CHECK(*plain == rb::detail::ResolveUrlWithCurl(base, ref));
+        }
         if (resolved.empty()) continue;
         FUZZ_CHECK(resolved.find(' ') == std::string::npos);
         // A relative link from a web page stays on the web: it may come out unusable (no scheme, refused
