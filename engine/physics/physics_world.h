@@ -105,7 +105,7 @@ public:
     // Far enough for any level; rays are cut here because Bullet works in single precision.
     static constexpr float kMaxRayDistance = 10000.0f;
     // How long a body stays still before it sleeps (and costs next to nothing until touched).
-    static constexpr float kSleepAfterSeconds = 1.0f;
+    static constexpr float kSleepAfterSeconds = 0.5f;
     // Every layer except "Ignore Raycast" (2).
     static constexpr unsigned kDefaultRaycastLayers = ~(1u << 2);
 
