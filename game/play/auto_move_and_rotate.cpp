@@ -19,6 +19,7 @@ void AutoMoveAndRotate::Update() {
     // Frames of one length turn by the same angles: the turn's quaternion (three sines and cosines)
     // is worked out again only when they change.
     const glm::vec3 angles = rotateDegreesPerSecond.value * d;
+    if (angles == glm::vec3(0.0f)) return;  // a mover standing by (a coin until it is picked up)
     if (!turnKnown_ || angles != turnAngles_) {
         turnAngles_ = angles;
         turn_ = EulerToQuat(angles);

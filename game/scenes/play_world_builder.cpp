@@ -447,11 +447,16 @@ GameObject* BuildLevelObject(Scene& scene, const std::string& name, const LevelD
     i = 0;
     for (const glm::vec3& c : level.coins) {
         GameObject* coin = Trigger(scene, *root, "Coin" + std::to_string(++i), "Coin", at(c), 0.0f, glm::vec3(2.5f));
-        Look(*coin, "CoinFace" + std::to_string(i), SharedCylinder(0.5f, 0.12f), kCoin, glm::vec3(0.0f),
+        // The coin turns, its pick-up box stands still: a box turning with it had the physics world
+        // move it and find its bounds again every step, for each coin of the level.
+        GameObject* spin = scene.CreateObject("CoinSpin" + std::to_string(i), &coin->transform());
+        Look(*spin, "CoinFace" + std::to_string(i), SharedCylinder(0.5f, 0.12f), kCoin, glm::vec3(0.0f),
              glm::vec3(1.0f))->transform().SetLocalEulerAngles(glm::vec3(90, 0, 0));
-        auto* mover = coin->AddComponent<AutoMoveAndRotate>();
-        mover->moveUnitsPerSecond.space = Space::Self;
-        mover->rotateDegreesPerSecond.value = glm::vec3(0, 120, 0);
+        auto* turn = spin->AddComponent<AutoMoveAndRotate>();
+        turn->moveUnitsPerSecond.space = Space::Self;
+        turn->rotateDegreesPerSecond.value = glm::vec3(0, 120, 0);
+        // Still until it is picked up; then it flies off and goes.
+        coin->AddComponent<AutoMoveAndRotate>()->moveUnitsPerSecond.space = Space::Self;
     }
     i = 0;
     for (const Placement& w : level.water)
