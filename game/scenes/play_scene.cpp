@@ -48,10 +48,11 @@ void BuildTrucks(Scene& scene, PickUpTruckPlayHandler& h, const std::vector<Truc
         c->SplineRoadLevel = levels.objects[2];
         c->Parking_Levels = levels.objects[3];
         // The level the run will start with gets its collision meshes built now, behind the loading
-        // panel, instead of in its first frame.
-        if (GameObject* level = c->LevelToBuild()) {
-            for (MeshCollider* m : level->GetComponentsInChildren<MeshCollider>(true)) m->Prepare();
-        }
+        // panel, instead of in its first frame: once, not once a truck (every truck starts the same
+        // level, and a spline road's tree and edge table took a good fifth of a second each time).
+        if (i == 0)
+            if (GameObject* level = c->LevelToBuild())
+                for (MeshCollider* m : level->GetComponentsInChildren<MeshCollider>(true)) m->Prepare();
     }
 }
 
