@@ -2,7 +2,6 @@
 #include <cctype>
 #include <cmath>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 #include "engine/net/curl_library.h"

@@ -156,8 +156,8 @@ bool RayTestSphere(const btCollisionObject& o, const btVector3& from, const btVe
 // The world's ray test without its broadphase walk. A level holds a few dozen objects, most of them
 // triggers a solid ray skips, while the broadphase tree keeps the whole map's terrain and scenery at
 // its top: nearly every node of it was visited for every wheel's ray. A plain pass over the objects
-// culls by group and box first and hands each object left to the very narrow phase the world's own
-// test runs, so a hit is found the same.
+// culls by group and box first; boxes and balls left are met exactly (above), every other shape by
+// the narrow phase the world's own test runs.
 void RayTestObjects(const btCollisionWorld& world, const btVector3& from, const btVector3& to,
                     btCollisionWorld::RayResultCallback& cb) {
     btTransform fromT, toT;

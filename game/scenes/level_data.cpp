@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <system_error>
 #include <thread>
 
 #include "game/scenes/data_reader.h"
@@ -383,7 +384,12 @@ std::vector<float> TerrainEnvData::Grid(int columns, int rows, glm::vec2 cell) c
     const int share = (rows + helpers) / (helpers + 1);
     for (int t = 1; t <= helpers; ++t) {
         const int from = std::min(rows, t * share), to = std::min(rows, (t + 1) * share);
-        if (from < to) threads.emplace_back(fillRows, from, to);
+        if (from >= to) continue;
+        try {
+            threads.emplace_back(fillRows, from, to);
+        } catch (const std::system_error&) {
+            fillRows(from, to);  // no thread to be had: the rows are worked out here, the same
+        }
     }
     fillRows(0, std::min(rows, share));
     for (std::thread& t : threads) t.join();

@@ -25,6 +25,7 @@ namespace {
 // handler wired to the levels, the failure panel, the cue sounds, the pick-up message and the rewinder.
 void BuildTrucks(Scene& scene, PickUpTruckPlayHandler& h, const std::vector<TruckData>& trucks, const PlayLevels& levels,
                  const TruckCueSounds& cues, const SuspensionSliders& sliders, GameObject* message, GameObject* rewinder) {
+    const PickupTruckplayerController* first = nullptr;
     for (size_t i = 0; i < trucks.size(); ++i) {
         PlayTruck t = BuildPlayTruck(scene, trucks[i], static_cast<int>(i));
         AddPlayTruck(h, t, trucks[i].requiredAds);
@@ -47,13 +48,12 @@ void BuildTrucks(Scene& scene, PickUpTruckPlayHandler& h, const std::vector<Truc
         c->StuntLevels = levels.objects[1];
         c->SplineRoadLevel = levels.objects[2];
         c->Parking_Levels = levels.objects[3];
-        // The level the run will start with gets its collision meshes built now, behind the loading
-        // panel, instead of in its first frame: once, not once a truck (every truck starts the same
-        // level, and a spline road's tree and edge table took a good fifth of a second each time).
-        if (i == 0)
-            if (GameObject* level = c->LevelToBuild())
-                for (MeshCollider* m : level->GetComponentsInChildren<MeshCollider>(true)) m->Prepare();
+        if (!first) first = c;
     }
+    // The level the run will start with (every truck's the same) gets its collision meshes built now,
+    // behind the loading panel, instead of in its first frame.
+    if (GameObject* level = first ? first->LevelToBuild() : nullptr)
+        for (MeshCollider* m : level->GetComponentsInChildren<MeshCollider>(true)) m->Prepare();
 }
 
 }  // namespace
